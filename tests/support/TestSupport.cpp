@@ -1,0 +1,185 @@
+#include "tests/support/TestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  const char* sandbox = std::getenv("ZENTRIVO_TEST_SANDBOX");
+  std::string base = sandbox != nullptr ? sandbox : "/tmp";
+  fs::create_directories(base);
+  std::string pattern = base + "/tmp.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content, int mode) {
+  const fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(path, ignored);
+}
+
+void MakeFolders(const std::string& path) { fs::create_directories(path); }
+
+void CopyFile(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int CountLinesContaining(const std::string& path, const std::string& text) {
+  int count = 0;
+  for (const std::string& line : ReadLines(path)) {
+    if (line.find(text) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+void PrepareSandbox(const char* programPath) {
+  const std::string program = fs::path(programPath != nullptr ? programPath : "test").filename();
+  const std::string sandbox = std::string(ZENTRIVO_BUILD_DIR_PATH) + "/test-sandbox/" + program;
+  fs::create_directories(sandbox);
+  const std::pair<const char*, std::string> variables[] = {
+      {"ZENTRIVO_LOG_FILE", sandbox + "/launcher.log"},
+      {"XDG_STATE_HOME", sandbox + "/state"},
+      {"XDG_CONFIG_HOME", sandbox + "/config"},
+      {"XDG_CONFIG_DIRS", sandbox + "/xdg"},
+      {"XDG_DOWNLOAD_DIR", sandbox + "/Downloads"},
+      {"ZENTRIVO_PROGRAM_FILES_X86", sandbox + "/ProgramFilesX86"},
+      {"ZENTRIVO_REGISTRY_ROOT", sandbox + "/registry"},
+      {"ZENTRIVO_OS_RELEASE", sandbox + "/os-release"},
+      {"ZENTRIVO_TEST_SANDBOX", sandbox},
+      {"ZENTRIVO_BUILD_DIR", ZENTRIVO_BUILD_DIR_PATH},
+      {"ZENTRIVO_SOURCE_DIR", ZENTRIVO_SOURCE_DIR_PATH},
+  };
+  for (const auto& [name, value] : variables) setenv(name, value.c_str(), 1);
+}
+
+static std::string EnvOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+std::string BuildDir() { return EnvOr("ZENTRIVO_BUILD_DIR", "."); }
+std::string SourceDir() { return EnvOr("ZENTRIVO_SOURCE_DIR", ".."); }
+std::string LogFile() { return EnvOr("ZENTRIVO_LOG_FILE", "launcher.log"); }
+
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnv) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  // extraEnv entries ("NAME=value") replace inherited ones of the same name.
+  std::vector<std::string> envText(extraEnv.begin(), extraEnv.end());
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& extra : extraEnv) replaced = replaced || extra.rfind(name, 0) == 0;
+    if (!replaced) envText.push_back(entry);
+  }
+  std::vector<char*> env;
+  for (std::string& entry : envText) env.push_back(entry.data());
+  env.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  ProcessResult result;
+  if (rc != 0) {
+    close(pipeFds[0]);
+    result.output = "spawn failed";
+    return result;
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace testsupport
