@@ -1,0 +1,216 @@
+#include "platform/user_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/command_line.h"
+
+namespace platform {
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset() {
+    if (fd_ >= 0) close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+};
+
+// Everything the child needs, prepared before fork: after it only async-signal-safe calls.
+struct ChildPlan {
+  std::string path;
+  std::string workingFolder;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  std::vector<gid_t> groups;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+bool MakePlan(const UserToken& token, const std::wstring& path, const std::wstring& parameters,
+              const EnvironmentBlock& environment, const std::wstring& workingFolder,
+              ChildPlan& plan) {
+  plan.path = WideToAnsi(path);
+  plan.workingFolder = WideToAnsi(workingFolder);
+  if (plan.path.empty()) return false;
+  plan.arguments.push_back(plan.path);
+  for (const std::wstring& argument : SplitCommandLine(parameters)) {
+    plan.arguments.push_back(WideToAnsi(argument));
+  }
+  plan.environment = environment;
+  plan.uid = token.uid;
+  plan.gid = token.gid;
+  int count = 64;
+  plan.groups.resize(static_cast<std::size_t>(count));
+  while (getgrouplist(token.name.c_str(), token.gid, plan.groups.data(), &count) < 0) {
+    plan.groups.resize(static_cast<std::size_t>(count));
+  }
+  plan.groups.resize(static_cast<std::size_t>(count));
+  return true;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+[[noreturn]] void RunChild(ChildPlan& plan, char* const* argv, char* const* envp, int nullFd,
+                           int errorFd) {
+  int error = 0;
+  signal(SIGPIPE, SIG_DFL);
+  dup2(nullFd, 0);
+  dup2(nullFd, 1);
+  dup2(nullFd, 2);
+  if (setsid() < 0 || setgroups(plan.groups.size(), plan.groups.data()) != 0 ||
+      setgid(plan.gid) != 0 || setuid(plan.uid) != 0 ||
+      (!plan.workingFolder.empty() && chdir(plan.workingFolder.c_str()) != 0)) {
+    error = errno;
+  } else {
+    execve(plan.path.c_str(), argv, envp);
+    error = errno;
+  }
+  ssize_t ignored = write(errorFd, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+std::uint32_t ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+  return 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+ProcessHandle::~ProcessHandle() { Release(); }
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      reaped_(other.reaped_),
+      exitCode_(other.exitCode_) {}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+  if (this != &other) {
+    Release();
+    pid_ = std::exchange(other.pid_, -1);
+    pidfd_ = std::exchange(other.pidfd_, -1);
+    reaped_ = other.reaped_;
+    exitCode_ = other.exitCode_;
+  }
+  return *this;
+}
+
+void ProcessHandle::Release() {
+  if (pidfd_ >= 0) close(std::exchange(pidfd_, -1));
+  if (pid_ > 0 && !reaped_) {
+    // Closing a handle does not stop the program; someone still has to collect it.
+    std::thread([pid = pid_] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} })
+        .detach();
+  }
+  pid_ = -1;
+  reaped_ = false;
+}
+
+int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
+                        const std::wstring& parameters, const EnvironmentBlock& environment,
+                        const std::wstring& workingFolder, ProcessHandle& process) {
+  ChildPlan plan;
+  if (!MakePlan(token, path, parameters, environment, workingFolder, plan)) return ENOENT;
+  std::vector<char*> argv = Pointers(plan.arguments);
+  std::vector<char*> envp = Pointers(plan.environment);
+  Fd nullFd(open("/dev/null", O_RDWR | O_CLOEXEC));
+  int pipeFds[2];
+  if (nullFd.Get() < 0 || pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
+  Fd readEnd(pipeFds[0]);
+  Fd writeEnd(pipeFds[1]);
+
+  const pid_t pid = fork();
+  if (pid < 0) return errno;
+  if (pid == 0) RunChild(plan, argv.data(), envp.data(), nullFd.Get(), writeEnd.Get());
+
+  writeEnd.Reset();
+  int childError = 0;
+  ssize_t n;
+  while ((n = read(readEnd.Get(), &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof childError)) {  // exec never happened
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return childError != 0 ? childError : ENOEXEC;
+  }
+  ProcessHandle started;
+  started.pid_ = pid;
+  started.pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  process = std::move(started);
+  return 0;
+}
+
+WaitResult WaitForProcess(ProcessHandle& process, std::uint32_t limitMs) {
+  if (!process.IsValid()) return WaitFailed;
+  if (process.reaped_) return WaitObject0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(process.pid_, &status, WNOHANG);
+    if (done == process.pid_) {
+      process.reaped_ = true;
+      process.exitCode_ = ExitCodeOf(status);
+      return WaitObject0;
+    }
+    if (done < 0 && errno != EINTR) return WaitFailed;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return WaitTimeout;
+    const int slice = static_cast<int>(std::min<long long>(left.count(), INT_MAX));
+    if (process.pidfd_ >= 0) {
+      pollfd watch{process.pidfd_, POLLIN, 0};
+      poll(&watch, 1, slice);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, 10)));
+    }
+  }
+}
+
+bool TerminateProcess(ProcessHandle& process, std::uint32_t exitCode) {
+  if (!process.IsValid() || process.reaped_) return false;
+  if (kill(process.pid_, SIGKILL) != 0) return false;
+  while (waitpid(process.pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  process.reaped_ = true;
+  process.exitCode_ = exitCode;
+  return true;
+}
+
+bool GetExitCodeProcess(const ProcessHandle& process, std::uint32_t& exitCode) {
+  if (!process.IsValid() || !process.reaped_) return false;
+  exitCode = process.exitCode_;
+  return true;
+}
+
+}  // namespace platform
