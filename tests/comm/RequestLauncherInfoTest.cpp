@@ -1,9 +1,6 @@
 // The whole request cycle in the probe program against the reference policy server.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -144,15 +141,10 @@ TEST(RequestLauncherInfo, RefusesAWrongReplyAfterOneAttempt) {
 }
 
 int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  commtest::LoopbackListener listener;
+  const int port = listener.Port();
+  listener.Close();
+  return port;
 }
 
 TEST(RequestLauncherInfo, AnUnreachableServerCostsFiveAttemptsAndFiveWaits) {
@@ -203,18 +195,10 @@ TEST(RequestLauncherInfo, AStalledServerGivesFalseWithinTheTimeOut) {
 
 // A peer that accepts the TCP connection and never speaks TLS stalls the handshake.
 TEST(RequestLauncherInfo, AServerSilentInTheHandshakeGivesFalseWithinTheTimeOut) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 16), 0);  // the kernel completes the TCP handshake for us
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  commtest::LoopbackListener listener;
   TrustingFolder app;
-  const Outcome outcome = RequestFrom(app, PolicyUrl(ntohs(address.sin_port)), nullptr,
+  const Outcome outcome = RequestFrom(app, PolicyUrl(listener.Port()), nullptr,
                                       {"ZENTRIVO_SOCKET_TIMEOUT_MS=300"});
-  close(listener);
   EXPECT_EQ(Field(outcome.run.output, "result"), "0") << outcome.run.output;
   EXPECT_EQ(app.LogLines("SSL connect Error: "), 5);
   EXPECT_EQ(app.LogLines("SSL Connection Error, policy check Fail"), 5);

@@ -1,8 +1,6 @@
 // The channel run step by step in the probe program, from a folder holding the CA files,
 // against the reference policy server serving the test certificates.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,22 +77,13 @@ TEST(Channel, RefusesCertificatesThatDoNotProveTheHost) {
 }
 
 TEST(Channel, WithoutCaFilesNoConnectionIsMade) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-
+  commtest::LoopbackListener listener;
   LauncherFolder app;  // a CA under names that do not count
   app.AddCa(Certificates(), "ca", "ca.CRT");
   app.AddCa(Certificates(), "ca", "ca.crt.bak");
-  const ProcessResult run = RunChannel(app, ntohs(address.sin_port));
+  const ProcessResult run = RunChannel(app, listener.Port());
   EXPECT_EQ(Field(run.output, "connect"), "6") << run.output;
-  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "no connection arrived";
-  close(listener);
+  EXPECT_FALSE(listener.ConnectionArrived());
 }
 
 TEST(Channel, RemembersTheCaFileThatWorked) {
