@@ -1,0 +1,144 @@
+#include "platform/sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
+int SetBlocking(int fd, bool blocking) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return errno;
+  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  return fcntl(fd, F_SETFL, wanted) == 0 ? 0 : errno;
+}
+
+int SetTransferTimeouts(int fd, std::chrono::milliseconds limit) {
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(limit.count() / 1000);
+  value.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return errno;
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) != 0) return errno;
+  return 0;
+}
+
+// Waits for a non-blocking connect to finish; ETIMEDOUT when the time is up.
+int FinishConnect(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return ETIMEDOUT;
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return errno;
+    if (ready == 0) return ETIMEDOUT;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
+  }
+}
+
+}  // namespace
+
+std::chrono::milliseconds SocketTimeout() {
+  const char* text = std::getenv("ZENTRIVO_SOCKET_TIMEOUT_MS");
+  if (text == nullptr || *text == '\0') return kDefaultTimeout;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (*end != '\0' || value <= 0 || value > 24LL * 3600 * 1000) return kDefaultTimeout;
+  return std::chrono::milliseconds(value);
+}
+
+SocketSession::SocketSession() {
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  sigset_t previous;
+  if (pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous) != 0) return;
+  hadPipeBlocked_ = sigismember(&previous, SIGPIPE) == 1;
+  started_ = true;
+}
+
+SocketSession::~SocketSession() {
+  if (!started_ || hadPipeBlocked_) return;
+  // Swallow a broken-pipe signal raised while blocked, then unblock it again.
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec noWait{0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &noWait) == -1 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_UNBLOCK, &pipeOnly, nullptr);
+}
+
+int LookupHost(const std::string& name, HostAddress& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int error = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+  if (error != 0) return error;
+  const auto* first = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  host.family = AF_INET;
+  host.address = first->sin_addr.s_addr;
+  freeaddrinfo(found);
+  return 0;
+}
+
+HostAddress DottedAddress(const std::string& text) {
+  in_addr parsed{};
+  return {AF_INET, inet_aton(text.c_str(), &parsed) != 0 ? parsed.s_addr : kNoAddress};
+}
+
+int Socket::Create() {
+  Close();
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return fd_ == -1 ? errno : 0;
+}
+
+int Socket::Connect(const HostAddress& host, int port) {
+  if (fd_ == -1) return EBADF;
+  if (host.family != AF_INET || host.address == kNoAddress) return EADDRNOTAVAIL;
+  if (port < 0 || port > 65535) return EINVAL;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_addr.s_addr = host.address;
+  target.sin_port = htons(static_cast<std::uint16_t>(port));
+  const std::chrono::milliseconds limit = SocketTimeout();
+  if (const int error = SetBlocking(fd_, false)) return error;
+  int error = 0;
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+    error = errno == EINPROGRESS ? FinishConnect(fd_, limit) : errno;
+  }
+  if (error == 0) error = SetBlocking(fd_, true);
+  if (error == 0) error = SetTransferTimeouts(fd_, limit);
+  return error;
+}
+
+void Socket::Close() {
+  if (fd_ == -1) return;
+  close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace platform

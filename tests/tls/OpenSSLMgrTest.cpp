@@ -1,0 +1,174 @@
+// The channel run step by step in the probe program, from a folder holding the CA files,
+// against the reference policy server serving the test certificates.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/comm/CommTestSupport.h"
+
+namespace {
+
+using commtest::Certificates;
+using commtest::Field;
+using commtest::LauncherFolder;
+using testsupport::PolicyServer;
+using testsupport::ProcessResult;
+
+ProcessResult RunChannel(const LauncherFolder& app, int port, const std::string& host = "localhost") {
+  return app.Run({"channel", host, std::to_string(port), "/channel/policy"});
+}
+
+std::string StoredPolicy(const LauncherFolder& app) {
+  const std::string text = testsupport::ReadFile(app.PolicyFile());
+  return text.substr(0, text.find('\n'));
+}
+
+ino_t PolicyInode(const LauncherFolder& app) {
+  struct stat status {};
+  return stat(app.PolicyFile().c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+void RequireRoot() {
+  if (geteuid() != 0) GTEST_SKIP() << "writing the machine-wide registry needs root";
+}
+
+TEST(Channel, TrustsCnLocalhostSignedByTheCaBesideTheProgram) {
+  RequireRoot();
+  LauncherFolder app;
+  app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+  PolicyServer server(Certificates(), "localhost");
+  const ProcessResult run = RunChannel(app, server.Port());
+  EXPECT_EQ(Field(run.output, "connect"), "1") << run.output;
+  EXPECT_EQ(Field(run.output, "verify"), "1");
+  EXPECT_EQ(Field(run.output, "send"), "1");
+  EXPECT_EQ(Field(run.output, "recv"), "1");
+  EXPECT_NE(Field(run.output, "reply_bytes"), "0");
+  EXPECT_EQ(StoredPolicy(app), "0");
+  EXPECT_EQ(app.LogLines("Policy is empty"), 1);
+}
+
+TEST(Channel, RefusesCertificatesThatDoNotProveTheHost) {
+  struct Case {
+    const char* certificate;
+    std::string connect;
+    std::string verify;
+    std::string logLine;
+  };
+  const Case cases[] = {
+      {"cn-extra-label", "1", "6", "OpenSSLMgr::Verify_Certificate:"},
+      {"cn-case", "1", "6", "not eq certificate common name"},
+      {"san-only", "1", "6", "not eq certificate common name"},
+      {"expired", "6", "<missing>", "SSL connect Error: [10] certificate has expired"},
+      {"other-ca-localhost", "6", "<missing>", "SSL connect Error: [20] unable to get local issuer certificate"},
+  };
+  for (const Case& c : cases) {
+    LauncherFolder app;
+    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+    PolicyServer server(Certificates(), c.certificate);
+    const ProcessResult run = RunChannel(app, server.Port());
+    EXPECT_EQ(Field(run.output, "connect"), c.connect) << c.certificate << "\n" << run.output;
+    EXPECT_EQ(Field(run.output, "verify"), c.verify) << c.certificate;
+    EXPECT_EQ(app.LogLines(c.logLine), 1) << c.certificate << "\n" << testsupport::ReadFile(app.Log());
+    EXPECT_TRUE(server.Requests().empty()) << c.certificate << ": nothing was sent";
+  }
+}
+
+TEST(Channel, WithoutCaFilesNoConnectionIsMade) {
+  commtest::LoopbackListener listener;
+  LauncherFolder app;  // a CA under names that do not count
+  app.AddCa(Certificates(), "ca", "ca.CRT");
+  app.AddCa(Certificates(), "ca", "ca.crt.bak");
+  const ProcessResult run = RunChannel(app, listener.Port());
+  EXPECT_EQ(Field(run.output, "connect"), "6") << run.output;
+  EXPECT_FALSE(listener.ConnectionArrived());
+}
+
+TEST(Channel, RemembersTheCaFileThatWorked) {
+  RequireRoot();
+  LauncherFolder app;
+  app.AddCa(Certificates(), "other-ca", "a-other.crt");
+  app.AddCa(Certificates(), "ca", "b-right.crt");
+  PolicyServer server(Certificates(), "localhost");
+
+  ProcessResult run = RunChannel(app, server.Port());
+  EXPECT_EQ(Field(run.output, "verify"), "1") << run.output;
+  EXPECT_EQ(StoredPolicy(app), "1");
+  EXPECT_EQ(app.LogLines("SSL connect Error: [20]"), 1);
+
+  // The next exchange starts with the stored file and does not write the value again.
+  const ino_t stored = PolicyInode(app);
+  run = RunChannel(app, server.Port());
+  EXPECT_EQ(Field(run.output, "verify"), "1") << run.output;
+  EXPECT_EQ(app.LogLines("SSL connect Error: [20]"), 1) << "the wrong file was not tried again";
+  EXPECT_EQ(PolicyInode(app), stored);
+}
+
+TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
+  RequireRoot();
+  struct Case {
+    const char* stored;
+    int connectErrors;
+  };
+  // ".crt" sorts before "x.crt": index 0 is the right CA, index 1 the wrong one.
+  const Case cases[] = {{"2", 0}, {"4294967295", 0}, {"1", 1}};
+  for (const Case& c : cases) {
+    LauncherFolder app;
+    app.AddCa(Certificates(), "ca", ".crt");  // a name that is only the extension counts
+    app.AddCa(Certificates(), "other-ca", "x.crt");
+    testsupport::WriteFile(app.PolicyFile(), std::string(c.stored) + "\n");
+    PolicyServer server(Certificates(), "localhost");
+    const ProcessResult run = RunChannel(app, server.Port());
+    EXPECT_EQ(Field(run.output, "verify"), "1") << c.stored << "\n" << run.output;
+    EXPECT_EQ(app.LogLines("SSL connect Error: "), c.connectErrors) << c.stored;
+    EXPECT_EQ(StoredPolicy(app), "0") << c.stored;
+  }
+}
+
+TEST(Channel, AnOrdinaryUserCannotRememberTheCaFile) {
+  RequireRoot();
+  LauncherFolder app;
+  app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+  PolicyServer server(Certificates(), "localhost");
+  chmod(app.Path().c_str(), 0755);
+  testsupport::WriteFile(app.Log(), "", 0666);
+  const ProcessResult run =
+      app.Run({"channel", "localhost", std::to_string(server.Port()), "/channel/policy"}, {},
+              {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  EXPECT_EQ(Field(run.output, "verify"), "1") << run.output;
+  EXPECT_FALSE(testsupport::FileExists(app.PolicyFile()));
+  EXPECT_EQ(app.LogLines("Failed to policy to registry"), 1);
+}
+
+TEST(Channel, ReceivesTheWholeReplyWhateverTheWayTheServerCloses) {
+  for (const bool closeNotify : {true, false}) {
+    LauncherFolder app;
+    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+    std::vector<std::string> options = {"--body-raw", std::string(10000, 'b') + "END!"};
+    if (!closeNotify) options.push_back("--no-close-notify");
+    options.insert(options.end(), {"--path", "/channel/policy"});
+    PolicyServer server(Certificates(), "localhost", options);
+    const ProcessResult run = RunChannel(app, server.Port());
+    EXPECT_EQ(Field(run.output, "recv"), "1") << closeNotify << "\n" << run.output;
+    EXPECT_EQ(Field(run.output, "reply_end"), "END!") << closeNotify;
+    EXPECT_EQ(app.LogLines("Failed to receive the data"), 0);
+  }
+}
+
+TEST(Channel, HostsStartingWithADigitAreDottedAddresses) {
+  LauncherFolder app;
+  app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+  PolicyServer server(Certificates(), "localhost");
+  // 127.0.0.1 is dialled without a look-up, and then fails the name check.
+  ProcessResult run = RunChannel(app, server.Port(), "127.0.0.1");
+  EXPECT_EQ(Field(run.output, "connect"), "1") << run.output;
+  EXPECT_EQ(Field(run.output, "verify"), "6");
+  // "1nvalid" is no address at all: the connect fails.
+  run = RunChannel(app, server.Port(), "1nvalid");
+  EXPECT_EQ(Field(run.output, "connect"), "3") << run.output;
+  EXPECT_EQ(app.LogLines("connect() Error"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The client end of the TLS 1.2 channel to the policy server. One object serves one
+// exchange: Connect, Verify_Certificate, Send, Recv, Close, each only after the previous
+// one succeeded; every failing step closes the object itself.
+//
+// The CA files are the "*.crt" files beside the launcher. The one that worked last is
+// remembered in the registry ("Policy" under HKLM\SOFTWARE\Orvanta Zentrivo) and tried
+// first; then every other one in turn.
+#pragma once
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sockets.h"
+#include "tls/eOpenSSL_NETWORK_ERR_TYPE.h"
+
+class OpenSSLMgr {
+ public:
+  OpenSSLMgr();
+  ~OpenSSLMgr();
+  OpenSSLMgr(const OpenSSLMgr&) = delete;
+  OpenSSLMgr& operator=(const OpenSSLMgr&) = delete;
+
+  eOpenSSL_NETWORK_ERR_TYPE Connect(const std::string& host, int port);
+  eOpenSSL_NETWORK_ERR_TYPE Verify_Certificate(const std::string& host);
+  bool Send(const std::string& data);
+  bool Recv(std::string& data);
+  void Close();
+
+ private:
+  struct CtxFree {
+    void operator()(SSL_CTX* p) const { SSL_CTX_free(p); }
+  };
+  struct SslFree {
+    void operator()(SSL* p) const { SSL_free(p); }
+  };
+  struct X509Free {
+    void operator()(X509* p) const { X509_free(p); }
+  };
+  struct OpenSSLFree {
+    void operator()(char* p) const { OPENSSL_free(p); }
+  };
+
+  eOpenSSL_NETWORK_ERR_TYPE _ConnectImp(int index, const std::string& host, int port);
+  eOpenSSL_NETWORK_ERR_TYPE _FailConnect(const char* text, eOpenSSL_NETWORK_ERR_TYPE result);
+  eOpenSSL_NETWORK_ERR_TYPE _FailVerify(const char* text, eOpenSSL_NETWORK_ERR_TYPE result);
+  void _ListCaFiles();
+  int _GetCertIndex();
+  void _SetCertIndex(int index);
+
+  // The revocation check of the server certificate; only run when skipRevocationCheck
+  // is clear (it never is in this program).
+  eOpenSSL_NETWORK_ERR_TYPE _CheckRevocation();
+
+  const SSL_METHOD* method = nullptr;
+  std::unique_ptr<SSL_CTX, CtxFree> ctx;
+  std::unique_ptr<SSL, SslFree> ssl;
+  std::unique_ptr<X509, X509Free> serverCert;
+  std::unique_ptr<char[]> hostName;
+  platform::HostAddress hostEntry;
+  platform::Socket socket;
+  std::unique_ptr<char, OpenSSLFree> subjectText;
+  int certIndex = -1;
+  std::vector<std::wstring> caFiles;
+  std::string caFilePath;
+  bool skipRevocationCheck = true;
+};
