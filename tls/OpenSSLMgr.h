@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ class OpenSSLMgr {
   void Close();
 
  private:
+  friend class OpenSSLMgrTestAccess;  // the tests reach the revocation steps directly
+
   struct CtxFree {
     void operator()(SSL_CTX* p) const { SSL_CTX_free(p); }
   };
@@ -43,6 +46,10 @@ class OpenSSLMgr {
   struct OpenSSLFree {
     void operator()(char* p) const { OPENSSL_free(p); }
   };
+  struct CrlFree {
+    void operator()(X509_CRL* p) const { X509_CRL_free(p); }
+  };
+  using CrlPtr = std::unique_ptr<X509_CRL, CrlFree>;
 
   eOpenSSL_NETWORK_ERR_TYPE _ConnectImp(int index, const std::string& host, int port);
   eOpenSSL_NETWORK_ERR_TYPE _FailConnect(const char* text, eOpenSSL_NETWORK_ERR_TYPE result);
@@ -51,9 +58,15 @@ class OpenSSLMgr {
   int _GetCertIndex();
   void _SetCertIndex(int index);
 
-  // The revocation check of the server certificate; only run when skipRevocationCheck
-  // is clear (it never is in this program).
+  // The revocation check of the server certificate against the CRLs it names; only run
+  // when skipRevocationCheck is clear (it never is in this program).
   eOpenSSL_NETWORK_ERR_TYPE _CheckRevocation();
+  bool _CheckCrlValidation(const std::string& path);
+  bool _DownloadCertRevocationList(const std::string& url, const std::string& path);
+  CrlPtr _GetCrlObj(const std::string& path);
+  eOpenSSL_NETWORK_ERR_TYPE _IsRevoked(const std::string& path);
+  // Seconds since 1970 in UTC; -1 when the time is none that can be told.
+  static std::int64_t _ConvertTime(const ASN1_TIME* time);
 
   const SSL_METHOD* method = nullptr;
   std::unique_ptr<SSL_CTX, CtxFree> ctx;

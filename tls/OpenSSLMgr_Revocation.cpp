@@ -1,6 +1,265 @@
-// The revocation check of the server certificate against the CRLs it names. The
-// channel is built with skipRevocationCheck set, so Verify_Certificate never calls it.
-// Until the CRL walk lives here, the check fails closed.
+// The revocation check of the server certificate against the CRLs it names in its CRL
+// distribution points. Each CRL is kept beside the launcher under the last segment of its
+// URL and reused while its next update lies ahead; a missing or expired one is fetched by
+// the download program beside the launcher, started in the user's session. Every way of
+// not getting a usable CRL fails the check.
+//
+// The channel is built with skipRevocationCheck set, so Verify_Certificate never calls it.
 #include "tls/OpenSSLMgr.h"
 
-eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_CheckRevocation() { return eNetRevocationUnknown; }
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Log.h"
+#include "system/CPLSystem.h"
+#include "system/ModuleFolder.h"
+#include "system/strutils.h"
+
+namespace {
+
+const char kTag[] = "Communicator";
+const wchar_t kDownloadProgram[] = L"FileDownloader";
+const wchar_t kProgramExtension[] = L".exe";
+constexpr std::uint32_t kDownloadSucceeded = 1;
+
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileClose>;
+
+struct DistPointsFree {
+  void operator()(CRL_DIST_POINTS* points) const { CRL_DIST_POINTS_free(points); }
+};
+
+std::string TextOf(const ASN1_STRING* value) {
+  return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                     static_cast<std::size_t>(ASN1_STRING_length(value)));
+}
+
+// Of a full name, the general names that hold text: URI, DNS name and e-mail address.
+void AppendFullNameUrls(const GENERAL_NAMES* names, std::vector<std::string>& urls) {
+  for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
+    const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
+    if (name->type == GEN_URI || name->type == GEN_DNS || name->type == GEN_EMAIL) {
+      urls.push_back(TextOf(name->d.ia5));
+    }
+  }
+}
+
+void AppendRelativeNameUrls(const STACK_OF(X509_NAME_ENTRY)* entries, std::vector<std::string>& urls) {
+  for (int i = 0; i < sk_X509_NAME_ENTRY_num(entries); ++i) {
+    urls.push_back(TextOf(X509_NAME_ENTRY_get_data(sk_X509_NAME_ENTRY_value(entries, i))));
+  }
+}
+
+// The CRL URLs of the certificate, in the order of its distribution points. False when
+// the extension is there but cannot be read: a list that cannot be read names no CRL
+// that could be checked, which is not the same as naming none.
+bool CollectCrlUrls(const X509* certificate, std::vector<std::string>& urls) {
+  int critical = 0;
+  const std::unique_ptr<CRL_DIST_POINTS, DistPointsFree> points(static_cast<CRL_DIST_POINTS*>(
+      X509_get_ext_d2i(certificate, NID_crl_distribution_points, &critical, nullptr)));
+  if (!points) return critical == -1;  // -1: the certificate has no such extension
+  for (int i = 0; i < sk_DIST_POINT_num(points.get()); ++i) {
+    const DIST_POINT_NAME* name = sk_DIST_POINT_value(points.get(), i)->distpoint;
+    if (name == nullptr) continue;
+    if (name->type == 0) {
+      AppendFullNameUrls(name->name.fullname, urls);
+    } else if (name->type == 1) {
+      AppendRelativeNameUrls(name->name.relativename, urls);
+    }
+  }
+  return true;
+}
+
+// The URL goes to the download program as its first argument, unquoted: a blank, a quote
+// or a control character in it would split it or move the destination argument.
+bool IsUsableUrl(const std::string& url) {
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || byte == '"') return false;
+  }
+  return !url.empty();
+}
+
+// A file name that stays inside the folder it is put in ("\" separates on Windows, where
+// the certificates come from).
+bool IsUsableFileName(const std::wstring& name) {
+  return !name.empty() && name != L"." && name != L".." &&
+         name.find_first_of(L"/\\") == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
+}
+
+// The CRL's file beside the launcher, named after the URL's last segment (the whole URL
+// when it has no "/"). Empty when the URL names no file that stays in the launcher's
+// folder, or when the path could not be handed to the download program as one argument.
+std::string LocalCrlPath(const std::string& url) {
+  if (!IsUsableUrl(url)) return {};
+  const std::wstring wideUrl = strutils::MBToWide(url);
+  const std::size_t slash = wideUrl.rfind(L'/');
+  const std::wstring name = slash == std::wstring::npos ? wideUrl : wideUrl.substr(slash + 1);
+  const std::wstring folder = GetModuleFolder();
+  if (folder.empty() || !IsUsableFileName(name)) return {};
+  const std::string path = strutils::WideToMB(folder + L"/" + name);
+  if (path.find('"') != std::string::npos) return {};
+  return path;
+}
+
+// Two decimal characters (four for a GeneralizedTime's year) of an ASN.1 time text.
+int ReadTimeField(const std::string& text, std::size_t& at, std::size_t width) {
+  if (text.size() < at + width) throw std::invalid_argument("time text ends before its fields");
+  int value = 0;
+  for (std::size_t i = at; i < at + width; ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      throw std::invalid_argument("time field is not a number: " + text.substr(at, width));
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  at += width;
+  return value;
+}
+
+// Calendar fields as UTC seconds since 1970. A time before 1970, as the all-zero record
+// is, is no valid time value: -1, as on Windows.
+std::int64_t UtcTimeOf(std::tm fields) {
+  fields.tm_isdst = 0;
+  const std::int64_t seconds = timegm(&fields);
+  return seconds < 0 ? -1 : seconds;
+}
+
+}  // namespace
+
+eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_CheckRevocation() {
+  const char* const function = "OpenSSLMgr::_CheckRevocation";
+  try {
+    std::vector<std::string> urls;
+    if (!serverCert || !CollectCrlUrls(serverCert.get(), urls)) {
+      ZLOG(function, kTag, 4, "Failed to read CRL distribution points of server cert");
+      return eNetRevocationUnknown;
+    }
+    for (const std::string& url : urls) {
+      const std::string path = LocalCrlPath(url);
+      if (path.empty()) {
+        ZLOG(function, kTag, 4, "No usable CRL file name in URL: ", url);
+        return eNetRevocationUnknown;
+      }
+      if (!_CheckCrlValidation(path)) {
+        if (!_DownloadCertRevocationList(url, path)) {
+          ZLOG(function, kTag, 4, "Failed to download cert revocation list, URL: ", url);
+          return eNetRevocationUnknown;
+        }
+        // A download program that reports success without a current list leaves a stale
+        // or unreadable file behind, which must not decide the verdict.
+        if (!_CheckCrlValidation(path)) {
+          ZLOG(function, kTag, 4, "Downloaded cert revocation list is not valid, URL: ", url);
+          return eNetRevocationUnknown;
+        }
+      }
+      const eOpenSSL_NETWORK_ERR_TYPE result = _IsRevoked(path);
+      if (result != eNetSuccess) return result;
+    }
+    return eNetSuccess;
+  } catch (const std::exception& e) {
+    ZLOG(function, kTag, 4, "std exception, what: ", e.what());
+    return eNetRevocationUnknown;
+  }
+}
+
+bool OpenSSLMgr::_CheckCrlValidation(const std::string& path) {
+  const File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    ZLOG("OpenSSLMgr::_CheckCrlValidation", kTag, 4, "Failed to open the crl file, path: ", path);
+    return false;
+  }
+  const CrlPtr crl(d2i_X509_CRL_fp(file.get(), nullptr));
+  ERR_clear_error();
+  if (!crl) {
+    ZLOG("OpenSSLMgr::_CheckCrlValidation", kTag, 4, "CRL is not valid, path: ", path);
+    return false;
+  }
+  // Only the next update counts: a list without one is taken as expired.
+  const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl.get());
+  if (nextUpdate == nullptr) return false;
+  return static_cast<std::int64_t>(std::time(nullptr)) < _ConvertTime(nextUpdate);
+}
+
+bool OpenSSLMgr::_DownloadCertRevocationList(const std::string& url, const std::string& path) {
+  CPL::CPLSystem request;
+  request.wait = true;
+  request.timeoutSeconds = -1;
+  request.exitCode = 0;
+  request.path = GetModuleFolder() + L"/" + kDownloadProgram + kProgramExtension;
+  request.parameters = strutils::MBToWide(url) + L" \"" + strutils::MBToWide(path) + L"\"";
+  if (!request.ExecuteProcessAsUser()) {
+    ZLOG("OpenSSLMgr::_DownloadCertRevocationList", kTag, 4, "Failed to execute process");
+    return false;
+  }
+  return request.exitCode == kDownloadSucceeded;
+}
+
+OpenSSLMgr::CrlPtr OpenSSLMgr::_GetCrlObj(const std::string& path) {
+  const File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    ZLOG("OpenSSLMgr::_GetCrlObj", kTag, 4, "Failed to read CRL, path: ", path);
+    return nullptr;
+  }
+  CrlPtr crl(d2i_X509_CRL_fp(file.get(), nullptr));
+  ERR_clear_error();
+  return crl;
+}
+
+eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_IsRevoked(const std::string& path) {
+  const CrlPtr crl = _GetCrlObj(path);
+  if (!crl) {
+    ZLOG("OpenSSLMgr::_IsRevoked", kTag, 4, "Failed to get crl information");
+    return eNetRevocationUnknown;
+  }
+  const ASN1_INTEGER* serial = serverCert ? X509_get0_serialNumber(serverCert.get()) : nullptr;
+  if (serial == nullptr) {
+    ZLOG("OpenSSLMgr::_IsRevoked", kTag, 4, "has no serial number in server cert");
+    return eNetRevocationUnknown;
+  }
+  const int length = ASN1_STRING_length(serial);
+  const STACK_OF(X509_REVOKED)* entries = X509_CRL_get_REVOKED(crl.get());
+  for (int i = 0; i < sk_X509_REVOKED_num(entries); ++i) {
+    const ASN1_INTEGER* listed = X509_REVOKED_get0_serialNumber(sk_X509_REVOKED_value(entries, i));
+    if (ASN1_STRING_length(listed) == length &&
+        std::memcmp(ASN1_STRING_get0_data(listed), ASN1_STRING_get0_data(serial),
+                    static_cast<std::size_t>(length)) == 0) {
+      return eNetRevoked;
+    }
+  }
+  return eNetSuccess;
+}
+
+std::int64_t OpenSSLMgr::_ConvertTime(const ASN1_TIME* time) {
+  std::tm fields{};
+  const int type = time != nullptr ? ASN1_STRING_type(time) : V_ASN1_UNDEF;
+  if (type != V_ASN1_UTCTIME && type != V_ASN1_GENERALIZEDTIME) return UtcTimeOf(fields);
+  const std::string text = TextOf(time);
+  std::size_t at = 0;
+  try {
+    if (type == V_ASN1_UTCTIME) {
+      const int year = ReadTimeField(text, at, 2);  // 70 to 99 are 19xx, the rest 20xx
+      fields.tm_year = (year < 70 ? 2000 + year : 1900 + year) - 1900;
+    } else {
+      fields.tm_year = ReadTimeField(text, at, 4) - 1900;
+    }
+    fields.tm_mon = ReadTimeField(text, at, 2) - 1;
+    fields.tm_mday = ReadTimeField(text, at, 2);
+    fields.tm_hour = ReadTimeField(text, at, 2);
+    fields.tm_min = ReadTimeField(text, at, 2);
+    fields.tm_sec = ReadTimeField(text, at, 2);
+    // The zone mark and any fraction after the seconds are not read.
+  } catch (const std::exception& e) {
+    ZLOG("OpenSSLMgr::_ConvertTime", kTag, 4, "std exception, what: ", e.what());
+  }
+  return UtcTimeOf(fields);
+}
