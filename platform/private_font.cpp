@@ -116,14 +116,18 @@ PangoFcFontMap* ToolkitFontMap() {
   return PANGO_IS_FC_FONT_MAP(map) ? PANGO_FC_FONT_MAP(map) : nullptr;
 }
 
-// Drops every application font from the configuration the toolkit draws with and tells
-// Pango and the toolkit, which cache what they found.
+// Pango and the toolkit cache what they found (also which faces were missing), and the
+// toolkit only tells Pango when the configuration object itself changes.
+void ForgetCachedFonts() {
+  if (PangoFcFontMap* map = ToolkitFontMap()) pango_fc_font_map_config_changed(map);
+  wxFontEnumerator::InvalidateCache();
+}
+
+// Drops every application font from the configuration the toolkit draws with.
 void ClearToolkitRegistrations() {
   PangoFcFontMap* map = ToolkitFontMap();
   FcConfig* config = map != nullptr ? pango_fc_font_map_get_config(map) : nullptr;
   FcConfigAppFontClear(config);  // null means the current configuration
-  if (map != nullptr) pango_fc_font_map_config_changed(map);
-  wxFontEnumerator::InvalidateCache();
 }
 
 }  // namespace
@@ -138,9 +142,11 @@ FontResourceHandle AddFontMemResource(const void* data, std::size_t size,
   if (!registration.file.IsOpen()) return 0;
   registration.path = "/proc/self/fd/" + std::to_string(registration.file.Get());
   const int faces = CountFaces(registration.path);
-  if (faces <= 0 || !RegisterWithToolkit(registration.path)) return 0;
+  if (faces <= 0) return 0;
 
   std::lock_guard<std::mutex> lock(gMutex);
+  if (!RegisterWithToolkit(registration.path)) return 0;
+  ForgetCachedFonts();
   registration.handle = ++gLastHandle;
   gRegistrations.push_back(std::move(registration));
   if (fontCount != nullptr) *fontCount = static_cast<unsigned long>(faces);
@@ -160,6 +166,7 @@ bool RemoveFontMemResource(FontResourceHandle handle) {
   gRegistrations.erase(found);
   ClearToolkitRegistrations();
   for (const Registration& other : gRegistrations) RegisterWithToolkit(other.path);
+  ForgetCachedFonts();
   removed.file.Reset();
   return true;
 }

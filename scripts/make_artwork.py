@@ -289,7 +289,7 @@ def make_close(colour, name):
         for (cx, cy) in ((x0, y0), (x1, y1)):
             r = width / 2
             draw.ellipse((cx - r, cy - r, cx + r, cy + r), fill=colour)
-    glyph = layer.resize((40, 40), Image.LANCZOS)
+    glyph = layer.resize((40, 40), Image.BOX)  # area coverage: exact edges, no ringing
     # The reduced pixels keep the cross's colour; only the alpha carries the edges.
     alpha = glyph.getchannel("A")
     solid = Image.new("RGBA", (40, 40), colour)
@@ -314,7 +314,7 @@ def make_title_logo():
         draw.polygon(facet, fill=(255, 255, 255, shade))
     draw.line((c - r, c, c + r, c), fill=(0, 0, 0, 0), width=gap)
     draw.line((c, c - r, c, c + r), fill=(0, 0, 0, 0), width=gap)
-    emblem = emblem.resize((emblem_size, emblem_size), Image.LANCZOS)
+    emblem = emblem.resize((emblem_size, emblem_size), Image.BOX)
 
     logo = Image.new("RGBA", (width, height), (0, 0, 0, 0))
     logo.alpha_composite(emblem, (0, (height - emblem_size) // 2))

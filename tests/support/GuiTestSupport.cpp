@@ -1,9 +1,8 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 #include <wx/app.h>
-#include <wx/dcscreen.h>
-#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/font.h>
 #include <wx/fontutil.h>
@@ -42,13 +41,23 @@ void PumpFor(std::chrono::milliseconds duration) {
 wxImage CaptureWindow(wxWindow* window) {
   if (window == nullptr) return wxImage();
   window->Update();
+  // Read the screen itself: a wxScreenDC blit on GTK 3 can return an old picture.
   const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height, 24);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  return bitmap.ConvertToImage();
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y,
+                                                 rect.width, rect.height);
+  if (pixbuf == nullptr) return wxImage();
+  wxImage image(rect.width, rect.height, false);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      const guchar* pixel = pixels + y * stride + x * channels;
+      image.SetRGB(x, y, pixel[0], pixel[1], pixel[2]);
+    }
+  }
+  g_object_unref(pixbuf);
+  return image;
 }
 
 bool SaveScreenshot(wxWindow* window, const std::string& path) {

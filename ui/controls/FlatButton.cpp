@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/mouse_delivery.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
 
@@ -22,20 +23,25 @@ wxBEGIN_EVENT_TABLE(FlatButton, wxPanel)
   EVT_SIZE(FlatButton::OnSize)
 wxEND_EVENT_TABLE()
 
-FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& label,
-                       FlatButtonStyle style, const wxPoint& pos)
+FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelText,
+                       FlatButtonStyle colourStyle, const wxPoint& pos)
     : wxPanel(parent, id, pos, wxSize(80, 26), wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
-      label(label),
-      style(style) {
+      label(labelText),
+      style(colourStyle) {
   font = CreateBrandFont(fontSize);
   width = DoGetBestClientSize().GetWidth();
   const wxSize text = _MeasureLabel();
   textX = std::max(static_cast<double>(textMargin), (width - text.GetWidth()) * 0.5);
   textY = std::max(0.0, (height - text.GetHeight()) * 0.5);
   SetClientSize(width, height);
+  // Mouse input as on Windows: by position, not by where a button went down.
+  platform::DeliverMouseByPosition(this);
 }
 
-FlatButton::~FlatButton() { delete font; }
+FlatButton::~FlatButton() {
+  platform::StopDeliveringMouseByPosition(this);
+  delete font;
+}
 
 wxSize FlatButton::DoGetBestClientSize() const {
   const int labelWidth = _MeasureLabel().GetWidth();

@@ -41,7 +41,6 @@ class FlatButton : public wxPanel {
 
   wxSize _MeasureLabel() const;
   void _Notify(wxEventType type);
-  bool _IsPointerOutside(const wxMouseEvent& event) const;
 
   int radius = 13;
   int textMargin = 16;

@@ -26,12 +26,17 @@ void ProgressBar::OnPaint(wxPaintEvent&) {
   // 100 or more fill the whole bar (the drawing is clipped at the edge).
   const int fillWidth = value * w / range;
 
-  dc.SetBrush(wxBrush(fillColour));
-  dc.SetPen(wxPen(fillColour, 1));
-  dc.DrawRectangle(0, 0, fillWidth, h);
-
+  // Empty parts are not drawn: the toolkit draws a rectangle of negative width one pixel
+  // into its neighbour, so a track "from 404 to 400" would cover the last filled pixel.
+  if (fillWidth > 0) {
+    dc.SetBrush(wxBrush(fillColour));
+    dc.SetPen(wxPen(fillColour, 1));
+    dc.DrawRectangle(0, 0, fillWidth, h);
+  }
   // The track is drawn last, so at 0 it covers the whole bar.
-  dc.SetBrush(wxBrush(trackColour));
-  dc.SetPen(wxPen(trackColour, 1));
-  dc.DrawRectangle(fillWidth, 0, w - fillWidth, h);
+  if (fillWidth < w) {
+    dc.SetBrush(wxBrush(trackColour));
+    dc.SetPen(wxPen(trackColour, 1));
+    dc.DrawRectangle(fillWidth, 0, w - fillWidth, h);
+  }
 }

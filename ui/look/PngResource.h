@@ -16,7 +16,7 @@ wxBitmap* LoadPngResource(int id);
 // they are not a PNG picture. The bytes are read in place, not copied.
 wxBitmap* DecodePng(const void* data, std::size_t size);
 
-// Scales the loaded bitmap to the shown size with the toolkit's normal quality
-// (nearest-neighbour sampling, no smoothing). An invalid bitmap gives an invalid bitmap.
-// The caller still deletes the loaded bitmap.
+// Scales the loaded bitmap to the shown size by nearest-neighbour sampling, no smoothing:
+// halving keeps every second pixel in each direction. An invalid bitmap gives an invalid
+// bitmap. The caller still deletes the loaded bitmap.
 wxBitmap ScaleBitmap(const wxBitmap& loaded, const wxSize& shownSize);
