@@ -25,7 +25,7 @@ from fontTools.subset import Options, Subsetter
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.scaleUpem import scale_upem
 from fontTools.varLib.instancer import instantiateVariableFont
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RES = os.path.join(ROOT, "res")
@@ -243,14 +243,27 @@ def draw_waves(canvas):
             for (x0, y0), (x1, y1) in zip(points, points[1:]):
                 p = x0 / (BG_W * SS)
                 fade = smoothstep(0.40, 0.78, p)
-                alpha = int(235 * strength * fade)
+                alpha = int(200 * strength * fade)
                 if alpha > 2:
-                    draw.line((x0, y0, x1, y1), fill=colour[:3] + (alpha,), width=3)
+                    # 2.5 px wide: shown at half size by nearest-neighbour sampling, a line
+                    # must cover every second pixel to stay unbroken.
+                    draw.line((x0, y0, x1, y1), fill=colour[:3] + (alpha,), width=5)
     # A soft bloom under the sharp lines.
     bloom = layer.filter(ImageFilter.GaussianBlur(12 * SS))
     canvas.alpha_composite(bloom)
     canvas.alpha_composite(bloom)
     canvas.alpha_composite(layer)
+
+
+def blend_into_panel(picture):
+    """The lowest rows fade into the panel colour below the picture, without a seam."""
+    panel = Image.new("RGBA", picture.size, rgba("#20283A"))
+    mask = Image.new("L", picture.size, 0)
+    draw = ImageDraw.Draw(mask)
+    start = BG_H - 150
+    for y in range(start, BG_H):
+        draw.line((0, y, BG_W, y), fill=int(255 * smoothstep(start, BG_H - 6, y)))
+    return Image.composite(panel, picture, mask)
 
 
 def make_background():
@@ -272,6 +285,7 @@ def make_background():
               fill=(255, 255, 255, 236))
     draw.text((left, 376), "Diagnostics, firmware and tuning in one tool.", font=tagline,
               fill=(255, 255, 255, 236))
+    picture = blend_into_panel(picture)
     picture.putalpha(255)
     save_png(picture, "background.png")
 
@@ -298,41 +312,42 @@ def make_close(colour, name):
 
 
 def make_title_logo():
-    """Emblem, maker and product wordmark, then "Launcher"; white on transparent."""
-    width, height = 240, 26
-    baseline = 17  # caps of about 9 px centred in the 26-pixel strip
+    """Emblem, maker and product wordmark, then "Launcher"; white on transparent. Drawn at
+    four times the size and reduced, so the letter spacing keeps its fractions."""
+    width, height, k = 240, 26, 4
+    baseline = 17 * k  # caps of about 9 px centred in the 26-pixel strip
     emblem_size = 22
-    scale = 8
-    size = emblem_size * scale
-    emblem = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-    draw = ImageDraw.Draw(emblem)
+    logo = Image.new("RGBA", (width * k, height * k), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(logo)
+
     # A tessellated diamond: four facets in different whites with fine gaps between them.
-    c, r, gap = size / 2, size / 2 - scale, int(1.2 * scale)
-    facets = [((c, c - r), (c + r, c), (c, c)), ((c + r, c), (c, c + r), (c, c)),
-              ((c, c + r), (c - r, c), (c, c)), ((c - r, c), (c, c - r), (c, c))]
+    c, r, gap = height * k / 2, emblem_size * k / 2 - k, int(1.2 * k)
+    cx = emblem_size * k / 2
+    facets = [((cx, c - r), (cx + r, c), (cx, c)), ((cx + r, c), (cx, c + r), (cx, c)),
+              ((cx, c + r), (cx - r, c), (cx, c)), ((cx - r, c), (cx, c - r), (cx, c))]
     for facet, shade in zip(facets, (255, 205, 150, 225)):
         draw.polygon(facet, fill=(255, 255, 255, shade))
-    draw.line((c - r, c, c + r, c), fill=(0, 0, 0, 0), width=gap)
-    draw.line((c, c - r, c, c + r), fill=(0, 0, 0, 0), width=gap)
-    emblem = emblem.resize((emblem_size, emblem_size), Image.BOX)
+    draw.line((cx - r, c, cx + r, c), fill=(0, 0, 0, 0), width=gap)
+    draw.line((cx, c - r, cx, c + r), fill=(0, 0, 0, 0), width=gap)
 
-    logo = Image.new("RGBA", (width, height), (0, 0, 0, 0))
-    logo.alpha_composite(emblem, (0, (height - emblem_size) // 2))
-    draw = ImageDraw.Draw(logo)
     white = (255, 255, 255, 255)
-    caps = brand_font(12)
-    x = draw_text_tracked(draw, (emblem_size + 7, baseline), "ORVANTA", caps, white, 0.9)
-    x = draw_text_tracked(draw, (x + 5, baseline), "ZENTRIVO", caps, white, 0.9)
+    caps = brand_font(12 * k)
+    x = draw_text_tracked(draw, ((emblem_size + 7) * k, baseline), "ORVANTA", caps, white, 1.0 * k)
+    x = draw_text_tracked(draw, (x + 5 * k, baseline), "ZENTRIVO", caps, white, 1.0 * k)
     # A hairline divider, then the word "Launcher" in a softer white.
-    divider = round(x + 7)
-    draw.line((divider, 8, divider, 18), fill=(255, 255, 255, 110), width=1)
-    word = brand_font(13)
-    draw.text((divider + 7, baseline), "Launcher", font=word, fill=(255, 255, 255, 210),
+    divider = round(x / k + 7) * k
+    draw.rectangle((divider, 8 * k, divider + k - 1, 18 * k), fill=(255, 255, 255, 110))
+    word = brand_font(13 * k)
+    draw.text((divider + 7 * k, baseline), "Launcher", font=word, fill=(255, 255, 255, 215),
               anchor="ls")
-    end = divider + 7 + word.getlength("Launcher")
+    end = (divider + 7 * k + word.getlength("Launcher")) / k
     if end > width:
         sys.exit(f"title logo text is {end:.0f} px wide, more than {width}")
-    save_png(logo, "title_logo.png")
+    logo = logo.resize((width, height), Image.BOX)
+    # Colour stays white everywhere; reduction only shaped the alpha.
+    solid = Image.new("RGBA", (width, height), white)
+    solid.putalpha(logo.getchannel("A"))
+    save_png(solid, "title_logo.png")
 
 
 def main():
