@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/ui/controls/BrandFrame.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -24,14 +25,12 @@ using namespace std::chrono_literals;
 
 constexpr int kButtonId = 4711;
 
-// A borderless frame whose only child, a panel in the background colour, holds the button.
+// A frame holding one button, recording the notifications the button sends.
 class ButtonFrame {
  public:
   ButtonFrame(const wxString& label, FlatButtonStyle style) {
-    frame_ = new wxFrame(nullptr, wxID_ANY, "FlatButtonTest", wxPoint(40, 40), wxSize(360, 160),
-                         wxBORDER_NONE);
-    panel_ = new wxPanel(frame_);
-    panel_->SetBackgroundColour(ColourBackground);
+    panel_ = CreateBrandFrame("FlatButtonTest", wxPoint(40, 40), wxSize(360, 160));
+    frame_ = panel_->GetParent();
     button_ = new FlatButton(panel_, kButtonId, label, style, wxPoint(120, 60));
     for (int type = 1; type <= 5; ++type) {
       panel_->Bind(wxEventTypeTag<wxCommandEvent>(type),
@@ -67,7 +66,7 @@ class ButtonFrame {
   }
 
  private:
-  wxFrame* frame_ = nullptr;
+  wxWindow* frame_ = nullptr;
   wxPanel* panel_ = nullptr;
   FlatButton* button_ = nullptr;
   std::vector<int> events_;

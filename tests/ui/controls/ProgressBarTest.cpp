@@ -1,12 +1,11 @@
 // The progress bar's integer fill rule, as rendered on screen.
 #include <gtest/gtest.h>
-#include <wx/frame.h>
 #include <wx/image.h>
-#include <wx/panel.h>
 
 #include <chrono>
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/ui/controls/BrandFrame.h"
 #include "ui/controls/ProgressBar.h"
 #include "ui/look/Palette.h"
 
@@ -27,10 +26,8 @@ int FillPixels(ProgressBar* bar) {
 }  // namespace
 
 TEST(ProgressBarTest, FillWidthIsValueTimesWidthOverRange) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "ProgressBarTest", wxPoint(40, 40),
-                            wxSize(460, 80), wxBORDER_NONE);
-  auto* panel = new wxPanel(frame);
-  panel->SetBackgroundColour(ColourBackground);
+  wxPanel* panel = CreateBrandFrame("ProgressBarTest", wxPoint(40, 40), wxSize(460, 80));
+  wxWindow* frame = panel->GetParent();
   auto* bar = new ProgressBar(panel, wxSize(400, 8), "progressBar");
   bar->Move(30, 36);
   frame->Show();

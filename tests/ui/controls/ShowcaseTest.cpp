@@ -2,7 +2,6 @@
 // glyphs, the background artwork, a choice panel, both button styles in all four looks and
 // the progress bar. Saved as build/screenshots/look_showcase.png.
 #include <gtest/gtest.h>
-#include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/ui/controls/BrandFrame.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/ProgressBar.h"
 #include "ui/look/BrandFont.h"
@@ -123,10 +123,8 @@ wxPanel* LookSheet(wxWindow* parent) {
 }  // namespace
 
 TEST(ShowcaseTest, SavesAScreenshotOfTheLook) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Zentrivo Launcher", wxPoint(0, 0),
-                            wxSize(728, 728), wxBORDER_NONE);
-  auto* root = new wxPanel(frame);
-  root->SetBackgroundColour(ColourBackground);
+  wxPanel* root = CreateBrandFrame("Zentrivo Launcher", wxPoint(0, 0), wxSize(728, 728));
+  wxWindow* frame = root->GetParent();
   Header(root);
   Picture(root, kResourceBackground, kBackgroundShownSize, wxPoint(0, 50));
   ChoicePanel(root);
