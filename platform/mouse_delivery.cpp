@@ -42,7 +42,9 @@ class MouseDelivery : public wxEventFilter {
     if (!grabbed) return Event_Skip;
 
     wxWindow* target = RegisteredWindowAt(screen);
-    if (hovered_ != nullptr && hovered_ != target) Forward(mouse, wxEVT_LEAVE_WINDOW, hovered_, screen);
+    if (hovered_ != nullptr && hovered_ != target) {
+      Forward(mouse, wxEVT_LEAVE_WINDOW, hovered_, screen);
+    }
     hovered_ = type == wxEVT_LEFT_UP ? nullptr : target;
     if (target != nullptr) Forward(mouse, type, target, screen);
     return Event_Skip;

@@ -72,7 +72,8 @@ TEST(ResourcesTest, BytesAreTheFilesOfRes) {
   for (const auto& file : files) {
     platform::ResourceBytes bytes;
     ASSERT_TRUE(platform::FindResource(file.type, file.id, bytes)) << file.id;
-    const std::string expected = testsupport::ReadFile(testsupport::SourceDir() + "/res/" + file.file);
+    const std::string expected =
+        testsupport::ReadFile(testsupport::SourceDir() + "/res/" + file.file);
     ASSERT_FALSE(expected.empty()) << file.file;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data), bytes.size), expected)
         << file.file;

@@ -42,9 +42,13 @@ wxImage CaptureWindow(wxWindow* window) {
   if (window == nullptr) return wxImage();
   window->Update();
   // Read the screen itself: a wxScreenDC blit on GTK 3 can return an old picture.
-  const wxRect rect = window->GetScreenRect();
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y,
-                                                 rect.width, rect.height);
+  GdkWindow* screen = gdk_get_default_root_window();
+  // Only the part on the screen can be read.
+  const wxRect rect = window->GetScreenRect().Intersect(
+      wxRect(0, 0, gdk_window_get_width(screen), gdk_window_get_height(screen)));
+  if (rect.IsEmpty()) return wxImage();
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(screen, rect.x, rect.y, rect.width, rect.height);
   if (pixbuf == nullptr) return wxImage();
   wxImage image(rect.width, rect.height, false);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);

@@ -26,7 +26,8 @@ bool SaveScreenshot(wxWindow* window, const std::string& path);
 // Where tests keep screenshots for people to look at (created on demand).
 std::string ScreenshotFolder();
 
-// What the window shows on screen right now (invalid image on failure).
+// What the window shows on screen right now, as far as it is on the screen (invalid
+// image when nothing of it is).
 wxImage CaptureWindow(wxWindow* window);
 
 // The brand font registration of this test program. gui_test_main registers the font

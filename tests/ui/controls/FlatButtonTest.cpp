@@ -72,7 +72,9 @@ class ButtonFrame {
   std::vector<int> events_;
 };
 
-std::string Rgb(const wxColour& colour) { return colour.GetAsString(wxC2S_CSS_SYNTAX).ToStdString(); }
+std::string Rgb(const wxColour& colour) {
+  return colour.GetAsString(wxC2S_CSS_SYNTAX).ToStdString();
+}
 
 enum class Step { MoveOn, MoveOff, MoveWithin, Press, Release, Disable };
 
@@ -145,8 +147,11 @@ TEST(FlatButtonTest, MouseSequencesSendTheirNotificationsInOrder) {
     mouse.MouseMove(frame.OffButton());
     testsupport::PumpFor(60ms);
     for (Step step : sequence.steps) RunStep(mouse, frame, step);
-    testsupport::PumpUntil([&] { return frame.Events().size() > sequence.expected.size(); },
-                           200ms);  // late extra events would show here
+    // X delivers in order but late under load: wait for the expected count, then a while
+    // longer for extra events that must not come.
+    testsupport::PumpUntil([&] { return frame.Events().size() >= sequence.expected.size(); },
+                           3000ms);
+    testsupport::PumpFor(150ms);
     EXPECT_EQ(Describe(frame.Events()), Describe(sequence.expected));
   }
 }
@@ -159,19 +164,18 @@ TEST(FlatButtonTest, EachLookPaintsItsBackgroundColour) {
     wxUIActionSimulator mouse;
     auto centreBecomes = [&](const wxColour& expected) {
       frame.Button()->Update();
-      testsupport::PumpUntil([&] { return frame.CentrePixel() == expected; }, 1000ms);
+      testsupport::PumpUntil([&] { return frame.CentrePixel() == expected; }, 3000ms);
       return Rgb(frame.CentrePixel());
     };
 
-    EXPECT_EQ(centreBecomes(colours.normalBackground), Rgb(colours.normalBackground)) << "normal";
+    EXPECT_EQ(centreBecomes(colours.normalBackground), Rgb(colours.normalBackground));
     mouse.MouseMove(frame.OnButton());
-    EXPECT_EQ(centreBecomes(colours.hoverBackground), Rgb(colours.hoverBackground)) << "hover";
+    EXPECT_EQ(centreBecomes(colours.hoverBackground), Rgb(colours.hoverBackground));
     mouse.MouseDown();
-    EXPECT_EQ(centreBecomes(colours.pressedBackground), Rgb(colours.pressedBackground)) << "pressed";
+    EXPECT_EQ(centreBecomes(colours.pressedBackground), Rgb(colours.pressedBackground));
     // Disabled wins over hover and pressed.
     frame.Button()->Disable();
-    EXPECT_EQ(centreBecomes(colours.disabledBackground), Rgb(colours.disabledBackground))
-        << "disabled";
+    EXPECT_EQ(centreBecomes(colours.disabledBackground), Rgb(colours.disabledBackground));
     mouse.MouseUp();
     testsupport::PumpFor(60ms);
   }

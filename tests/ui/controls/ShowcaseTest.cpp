@@ -96,7 +96,8 @@ wxPanel* LookSheet(wxWindow* parent) {
   }
   for (int row = 0; row < 2; ++row) {
     for (int look = 0; look < 4; ++look) {
-      auto* button = new FlatButton(sheet, wxID_ANY, labels[look][row], row == 0 ? Primary : Secondary);
+      const FlatButtonStyle style = row == 0 ? Primary : Secondary;
+      auto* button = new FlatButton(sheet, wxID_ANY, labels[look][row], style);
       ShowLook(button, look);
       grid->Add(button, 0, wxALIGN_CENTER);
     }
