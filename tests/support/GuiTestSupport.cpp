@@ -1,16 +1,22 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include <gdk/gdk.h>
+#include <pango/pangocairo.h>
 #include <wx/app.h>
-#include <wx/dcscreen.h>
-#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/font.h>
+#include <wx/fontutil.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "platform/font_pixel_size.h"
+#include "platform/private_font.h"
+#include "platform/resources.h"
 #include "tests/support/TestSupport.h"
+#include "ui/look/ResourceIds.h"
 
 namespace testsupport {
 
@@ -32,24 +38,77 @@ void PumpFor(std::chrono::milliseconds duration) {
   PumpUntil([] { return false; }, duration);
 }
 
-bool SaveScreenshot(wxWindow* window, const std::string& path) {
-  if (window == nullptr) return false;
+wxImage CaptureWindow(wxWindow* window) {
+  if (window == nullptr) return wxImage();
   window->Update();
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height, 24);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
+  // Read the screen itself: a wxScreenDC blit on GTK 3 can return an old picture.
+  GdkWindow* screen = gdk_get_default_root_window();
+  // Only the part on the screen can be read.
+  const wxRect rect = window->GetScreenRect().Intersect(
+      wxRect(0, 0, gdk_window_get_width(screen), gdk_window_get_height(screen)));
+  if (rect.IsEmpty()) return wxImage();
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(screen, rect.x, rect.y, rect.width, rect.height);
+  if (pixbuf == nullptr) return wxImage();
+  wxImage image(rect.width, rect.height, false);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      const guchar* pixel = pixels + y * stride + x * channels;
+      image.SetRGB(x, y, pixel[0], pixel[1], pixel[2]);
+    }
+  }
+  g_object_unref(pixbuf);
+  return image;
+}
+
+bool SaveScreenshot(wxWindow* window, const std::string& path) {
+  const wxImage image = CaptureWindow(window);
+  if (!image.IsOk()) return false;
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent);
-  return bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
+  return image.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
 std::string ScreenshotFolder() {
   const std::string folder = BuildDir() + "/screenshots";
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+namespace {
+platform::FontResourceHandle gBrandFont = 0;
+}  // namespace
+
+void RegisterBrandFont() {
+  if (gBrandFont != 0) return;
+  platform::ResourceBytes bytes;
+  if (!platform::FindResource(platform::kResourceTypeBinary, kResourceBrandFont, bytes)) return;
+  gBrandFont = platform::AddFontMemResource(bytes.data, bytes.size, nullptr);
+}
+
+void UnregisterBrandFont() {
+  platform::RemoveFontMemResource(gBrandFont);
+  gBrandFont = 0;
+}
+
+ResolvedFace ResolveFace(const wxFont& font) {
+  ResolvedFace face;
+  if (!font.IsOk()) return face;
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  pango_cairo_context_set_resolution(context, platform::ScreenResolution());
+  PangoFont* loaded = pango_context_load_font(context, font.GetNativeFontInfo()->description);
+  if (loaded != nullptr) {
+    PangoFontDescription* described = pango_font_describe_with_absolute_size(loaded);
+    if (const char* family = pango_font_description_get_family(described)) face.family = family;
+    face.pixelSize = pango_font_description_get_size(described) / double(PANGO_SCALE);
+    pango_font_description_free(described);
+    g_object_unref(loaded);
+  }
+  g_object_unref(context);
+  return face;
 }
 
 }  // namespace testsupport

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+class wxFont;
+class wxImage;
 class wxWindow;
 
 namespace testsupport {
@@ -23,5 +25,24 @@ bool SaveScreenshot(wxWindow* window, const std::string& path);
 
 // Where tests keep screenshots for people to look at (created on demand).
 std::string ScreenshotFolder();
+
+// What the window shows on screen right now, as far as it is on the screen (invalid
+// image when nothing of it is).
+wxImage CaptureWindow(wxWindow* window);
+
+// The brand font registration of this test program. gui_test_main registers the font
+// from the program's resources before any test runs, as the launcher does at start, so
+// every GUI test draws with it; tests of the registration itself may drop and restore it.
+void RegisterBrandFont();
+void UnregisterBrandFont();
+
+// The face the system really draws the font with, as Pango resolves it (family name and
+// em size in pixels at the screen's resolution); the requested face name proves nothing
+// when the face is missing.
+struct ResolvedFace {
+  std::string family;
+  double pixelSize = 0;
+};
+ResolvedFace ResolveFace(const wxFont& font);
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -43,12 +44,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxInitAllImageHandlers();
+  // As the launcher does: the brand font is registered before any window exists.
+  testsupport::RegisterBrandFont();
   int result = 0;
   {
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
     result = RUN_ALL_TESTS();
   }
+  testsupport::UnregisterBrandFont();
   wxTheApp->OnExit();
   wxEntryCleanup();
   return result;

@@ -1,0 +1,146 @@
+#include "ui/controls/FlatButton.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/graphics.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/mouse_delivery.h"
+#include "ui/look/BrandFont.h"
+#include "ui/look/Palette.h"
+
+wxBEGIN_EVENT_TABLE(FlatButton, wxPanel)
+  EVT_PAINT(FlatButton::OnPaint)
+  EVT_MOTION(FlatButton::OnMotion)
+  EVT_LEFT_DOWN(FlatButton::OnLeftDown)
+  EVT_LEFT_UP(FlatButton::OnLeftUp)
+  EVT_LEAVE_WINDOW(FlatButton::OnLeaveWindow)
+  EVT_ERASE_BACKGROUND(FlatButton::OnEraseBackground)
+  EVT_SIZE(FlatButton::OnSize)
+wxEND_EVENT_TABLE()
+
+FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelText,
+                       FlatButtonStyle colourStyle, const wxPoint& pos)
+    : wxPanel(parent, id, pos, wxSize(80, 26), wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      label(labelText),
+      style(colourStyle) {
+  font = CreateBrandFont(fontSize);
+  width = DoGetBestClientSize().GetWidth();
+  const wxSize text = _MeasureLabel();
+  textX = std::max(static_cast<double>(textMargin), (width - text.GetWidth()) * 0.5);
+  textY = std::max(0.0, (height - text.GetHeight()) * 0.5);
+  SetClientSize(width, height);
+  // Mouse input as on Windows: by position, not by where a button went down.
+  platform::DeliverMouseByPosition(this);
+}
+
+FlatButton::~FlatButton() {
+  platform::StopDeliveringMouseByPosition(this);
+  delete font;
+}
+
+wxSize FlatButton::DoGetBestClientSize() const {
+  const int labelWidth = _MeasureLabel().GetWidth();
+  return wxSize(std::max(labelWidth, minTextWidth) + 2 * textMargin, height);
+}
+
+// The label's extent with the button's font, measured in a memory device context.
+wxSize FlatButton::_MeasureLabel() const {
+  wxBitmap scratch(1, 1);
+  wxMemoryDC dc(scratch);
+  dc.SetFont(*font);
+  wxCoord w = 0;
+  wxCoord h = 0;
+  dc.GetTextExtent(label, &w, &h);
+  return wxSize(w, h);
+}
+
+void FlatButton::OnPaint(wxPaintEvent&) {
+  const wxSize size = GetSize();
+  wxBufferedPaintDC dc(this);
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  if (!gc) return;
+
+  // The corners outside the pill show the colour of the surrounding window.
+  gc->SetPen(*wxTRANSPARENT_PEN);
+  gc->SetBrush(wxBrush(ColourBackground));
+  gc->DrawRectangle(0, 0, size.GetWidth(), size.GetHeight());
+
+  const ButtonColours& colours = ButtonColourTable[style];
+  wxColour background = colours.disabledBackground;
+  wxColour text = colours.disabledText;
+  if (IsEnabled()) {
+    background = colours.normalBackground;
+    text = colours.normalText;
+    if (hover) {
+      background = colours.hoverBackground;
+      text = colours.hoverText;
+    }
+    if (pressed) {  // pressed wins over hover
+      background = colours.pressedBackground;
+      text = colours.pressedText;
+    }
+  }
+  gc->SetBrush(wxBrush(background));
+  gc->DrawRoundedRectangle(0, 0, size.GetWidth(), size.GetHeight(), radius);
+
+  if (!label.empty()) {
+    gc->SetFont(gc->CreateFont(*font, text));
+    gc->DrawText(label, textX, textY);
+  }
+}
+
+void FlatButton::OnMotion(wxMouseEvent&) {
+  if (!hover) {
+    hover = true;
+    _Notify(EVT_FLATBUTTON_ENTER);
+  }
+  Refresh();
+}
+
+void FlatButton::OnLeftDown(wxMouseEvent&) {
+  if (!pressed) {
+    pressed = true;
+    _Notify(EVT_FLATBUTTON_PRESSED);
+  }
+  Refresh();
+}
+
+void FlatButton::OnLeftUp(wxMouseEvent&) {
+  if (pressed) {
+    pressed = false;
+    _Notify(EVT_FLATBUTTON_RELEASED);
+  }
+  if (hover) {
+    hover = false;
+    _Notify(EVT_FLATBUTTON_CLICKED);
+  }
+  Refresh();
+}
+
+void FlatButton::OnLeaveWindow(wxMouseEvent&) {
+  if (pressed) _Notify(EVT_FLATBUTTON_RELEASED);  // handled while pressed is still set
+  hover = false;
+  pressed = false;
+  _Notify(EVT_FLATBUTTON_LEAVE);
+  Refresh();
+}
+
+// Nothing to erase: the paint handler covers every pixel, and erasing first would flicker.
+void FlatButton::OnEraseBackground(wxEraseEvent&) {}
+
+void FlatButton::OnSize(wxSizeEvent&) {
+  SetMinClientSize(wxSize(width, height));
+  Refresh();
+}
+
+// Handled synchronously: an owner's long action runs before this handler returns.
+void FlatButton::_Notify(wxEventType type) {
+  wxCommandEvent event(type, GetId());
+  event.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(event);
+}
