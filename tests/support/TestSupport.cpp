@@ -98,7 +98,8 @@ void PrepareSandbox(const char* programPath) {
   const std::string sandbox = std::string(ZENTRIVO_BUILD_DIR_PATH) + "/test-sandbox/" + program;
   fs::create_directories(sandbox);
   const std::pair<const char*, std::string> variables[] = {
-      {"ZENTRIVO_LOG_FILE", sandbox + "/launcher.log"},
+      // One log per test process: CTest runs the tests of one program side by side.
+      {"ZENTRIVO_LOG_FILE", sandbox + "/logs/launcher-" + std::to_string(getpid()) + ".log"},
       {"XDG_STATE_HOME", sandbox + "/state"},
       {"XDG_CONFIG_HOME", sandbox + "/config"},
       {"XDG_CONFIG_DIRS", sandbox + "/xdg"},
