@@ -22,9 +22,11 @@ bool FileChecker::CheckBinary(std::string& path) {
     if (platform::GetKnownFolderPath(platform::KnownFolder::ProgramFilesX86, programFiles) != 0) {
       programFiles.clear();
     }
-    const std::wstring executable = programFiles + L"/" + productFolder + L"/" + executableName;
-    if (std::filesystem::exists(std::filesystem::path(executable))) {
-      path = strutils::WideToMB(executable);
+    // The file system takes narrow names in the system code page.
+    const std::string executable =
+        strutils::WideToMB(programFiles + L"/" + productFolder + L"/" + executableName);
+    if (!executable.empty() && std::filesystem::exists(executable)) {
+      path = executable;
       return true;
     }
     path.clear();
