@@ -12,15 +12,19 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a wait for data lasts before the stop check is asked again.
 constexpr std::chrono::milliseconds kStopCheckInterval{100};
+// The stop check is asked no sooner than this after the last time (a little less than
+// the wait, so that every wait that runs out is followed by a check).
+constexpr std::chrono::milliseconds kStopCheckSpacing{90};
 
-// Asks the stop check at most every 100 ms, so the lock behind it stays quiet.
+// Asks the stop check about every 100 ms, so the lock behind it stays quiet.
 class StopPoll {
  public:
   explicit StopPoll(const StopCheck& check) : check_(check) {}
 
   bool StopRequested() {
-    if (Clock::now() - last_ < kStopCheckInterval) return false;
+    if (Clock::now() - last_ < kStopCheckSpacing) return false;
     Restart();
     return check_ && check_();
   }

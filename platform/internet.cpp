@@ -240,7 +240,6 @@ std::unique_ptr<InternetUrl> InternetUrl::Open(InternetSession& session, const s
 
   // A small response may be over before its headers are seen here; it keeps its status
   // and body all the same.
-  auto lastAbortCheck = Clock::now();
   for (;;) {
     transfer->Perform();
     if (transfer->headersDone) break;
@@ -249,12 +248,9 @@ std::unique_ptr<InternetUrl> InternetUrl::Open(InternetSession& session, const s
       if (transfer->result != CURLE_OK || transfer->status == 0) return nullptr;
       break;
     }
-    if (abort && Clock::now() - lastAbortCheck >= kAbortCheckInterval) {
-      if (abort()) {
-        error = kInternetCancelled;
-        return nullptr;
-      }
-      lastAbortCheck = Clock::now();
+    if (abort && abort()) {
+      error = kInternetCancelled;
+      return nullptr;
     }
     transfer->Wait(kAbortCheckInterval);
   }

@@ -64,8 +64,8 @@ class InternetUrl {
   InternetUrl& operator=(const InternetUrl&) = delete;
 
   // Sends the request and waits for the final response's headers. abort (may be empty)
-  // is asked at least every 100 ms while waiting; when it answers true the request is
-  // given up with kInternetCancelled. Null with error set on failure.
+  // is asked whenever the wait wakes up, at least every 100 ms; when it answers true the
+  // request is given up with kInternetCancelled. Null with error set on failure.
   static std::unique_ptr<InternetUrl> Open(InternetSession& session, const std::wstring& url,
                                            const std::function<bool()>& abort, int& error);
 

@@ -62,7 +62,11 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.close_connection = True
-        parts = [p for p in self.path.split("?")[0].split("/") if p]
+        path = self.path
+        if path.startswith("http://"):
+            # Asked as a proxy: the absolute form names the target; answer it here.
+            path = "/" + path[len("http://"):].partition("/")[2]
+        parts = [p for p in path.split("?")[0].split("/") if p]
         if not parts:
             return self.simple(404)
         mode, args = parts[0], parts[1:]
