@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 
 # Tools of the bench only (not needed by the tests).
 need=()
@@ -25,6 +25,7 @@ cmake --build "$build" --parallel 2 --target bench_fetch bench_hash bench_unzip 
 bin=$build/bench
 
 work=$(mktemp -d "${BENCH_DIR:-/tmp}/zentrivo-bench.XXXXXX")
+chmod 755 "$work"  # nginx's workers run as another user
 nginx_pid=
 cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
@@ -61,38 +62,50 @@ http {
 EOF
 nginx -c "$work/nginx.conf" -p "$work" &
 nginx_pid=$!
-for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$port/small.zip" && break; sleep 0.1; done
+served=
+for _ in $(seq 50); do
+  curl -sf -o /dev/null "http://127.0.0.1:$port/small.zip" && served=yes && break
+  sleep 0.1
+done
+if [ -z "$served" ]; then
+  echo "nginx does not serve the files:" >&2
+  cat "$work/nginx-error.log" >&2
+  exit 1
+fi
 
-# measure <label> <command...>: best elapsed seconds and largest peak RSS (KiB) of $RUNS runs.
+# measure <label> <command...>: one run; keeps the best elapsed seconds and the largest
+# peak resident set (KiB) per label. The rounds below alternate ours and the tool's so
+# that a busy moment of the machine does not favour either.
 declare -A seconds rss
 measure() {
   local label=$1
   shift
-  local best= peak=0
-  for _ in $(seq "$RUNS"); do
-    rm -rf "$work/out" && mkdir -p "$work/out"
-    sync
-    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null
-    read -r elapsed kib < "$work/time.txt"
-    if [ -z "$best" ] || awk "BEGIN{exit !($elapsed < $best)}"; then best=$elapsed; fi
-    [ "$kib" -gt "$peak" ] && peak=$kib
-  done
-  seconds[$label]=$best
-  rss[$label]=$peak
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  sync
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null
+  read -r elapsed kib < "$work/time.txt"
+  local best=${seconds[$label]:-}
+  if [ -z "$best" ] || awk "BEGIN{exit !($elapsed < $best)}"; then seconds[$label]=$elapsed; fi
+  [ "$kib" -gt "${rss[$label]:-0}" ] && rss[$label]=$kib
+  return 0
 }
 
 url=http://127.0.0.1:$port
-measure fetch-big "$bin/bench_fetch" "$url/big.zip" "$work/out/big.zip"
-measure curl-big curl -sS -o "$work/out/big.zip" "$url/big.zip"
-measure fetch-small "$bin/bench_fetch" "$url/small.zip" "$work/out/small.zip"
-measure curl-small curl -sS -o "$work/out/small.zip" "$url/small.zip"
+for _ in $(seq "$RUNS"); do
+  measure fetch-big "$bin/bench_fetch" "$url/big.zip" "$work/out/big.zip"
+  measure curl-big curl -sS -o "$work/out/big.zip" "$url/big.zip"
+  measure fetch-small "$bin/bench_fetch" "$url/small.zip" "$work/out/small.zip"
+  measure curl-small curl -sS -o "$work/out/small.zip" "$url/small.zip"
+done
 
 digest=$(openssl dgst -sha256 -r "$work/www/big.zip" | cut -d' ' -f1)
 small_digest=$(openssl dgst -sha256 -r "$work/www/small.zip" | cut -d' ' -f1)
-measure hash-big "$bin/bench_hash" "$work/www/big.zip" "$digest"
-measure openssl-big openssl dgst -sha256 "$work/www/big.zip"
-measure sha256sum-big sha256sum "$work/www/big.zip"
-measure hash-small "$bin/bench_hash" "$work/www/small.zip" "$small_digest"
+for _ in $(seq "$RUNS"); do
+  measure hash-big "$bin/bench_hash" "$work/www/big.zip" "$digest"
+  measure openssl-big openssl dgst -sha256 "$work/www/big.zip"
+  measure sha256sum-big sha256sum "$work/www/big.zip"
+  measure hash-small "$bin/bench_hash" "$work/www/small.zip" "$small_digest"
+done
 
 echo "making the mixed archive ..."
 src=$work/src
@@ -105,8 +118,10 @@ rm -f "$work/www/big.zip"
 (cd "$src" && zip -q -r -1 "$work/mixed.zip" .)
 rm -rf "$src"
 mixed_bytes=$(unzip -Zt "$work/mixed.zip" | awk '{print $3}')
-measure unzip-ours "$bin/bench_unzip" "$work/mixed.zip" "$work/out"
-measure unzip-tool unzip -q -o "$work/mixed.zip" -d "$work/out"
+for _ in $(seq "$RUNS"); do
+  measure unzip-ours "$bin/bench_unzip" "$work/mixed.zip" "$work/out"
+  measure unzip-tool unzip -q -o "$work/mixed.zip" -d "$work/out"
+done
 
 mib() { awk "BEGIN{printf \"%.0f\", $1 / 1048576}"; }
 rate() { awk "BEGIN{printf \"%.0f\", $1 / 1048576 / $2}"; }

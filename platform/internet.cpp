@@ -16,8 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One piece of body at most; curl hands over up to 16 KiB at a time.
+// The body held at most; curl hands over up to kReceiveSize at a time (large receives
+// keep the system calls per gigabyte few).
 constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr long kReceiveSize = 128 * 1024;
 constexpr std::chrono::milliseconds kAbortCheckInterval{100};
 constexpr long kMaxRedirects = 10;
 
@@ -227,6 +229,7 @@ std::unique_ptr<InternetUrl> InternetUrl::Open(InternetSession& session, const s
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->requestHeaders) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveSize) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count())) == CURLE_OK &&
