@@ -93,6 +93,7 @@ measure() {
 url=http://127.0.0.1:$port
 for _ in $(seq "$RUNS"); do
   measure fetch-big "$bin/bench_fetch" "$url/big.zip" "$work/out/big.zip"
+  cmp -s "$work/www/big.zip" "$work/out/big.zip" || { echo "the download differs" >&2; exit 1; }
   measure curl-big curl -sS -o "$work/out/big.zip" "$url/big.zip"
   measure fetch-small "$bin/bench_fetch" "$url/small.zip" "$work/out/small.zip"
   measure curl-small curl -sS -o "$work/out/small.zip" "$url/small.zip"
@@ -120,6 +121,7 @@ rm -rf "$src"
 mixed_bytes=$(unzip -Zt "$work/mixed.zip" | awk '{print $3}')
 for _ in $(seq "$RUNS"); do
   measure unzip-ours "$bin/bench_unzip" "$work/mixed.zip" "$work/out"
+  [ "$(du -sb "$work/out" | cut -f1)" -ge "$mixed_bytes" ] || { echo "extraction incomplete" >&2; exit 1; }
   measure unzip-tool unzip -q -o "$work/mixed.zip" -d "$work/out"
 done
 

@@ -77,8 +77,8 @@ int Transfer(platform::InternetUrl& request, platform::WritableFile& file,
     const std::int64_t percent = written * 100 / contentLength;
     if (percent > lastPercent) {
       lastPercent = percent;
-      stop.Restart();
       if (progress) {
+        stop.Restart();  // the report hands out the stop flag as well
         bool stopRequested = false;
         progress(static_cast<std::int32_t>(std::min<std::int64_t>(percent, INT32_MAX)), stopRequested);
         if (stopRequested) return DownloadStatus::kCancelled;
