@@ -16,6 +16,7 @@
 #include "download/ProgressIndicator.h"
 #include "platform/internet.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -54,10 +55,7 @@ std::vector<std::string> FolderContents(const std::string& folder) {
 
 class DownloadTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::filesystem::create_directories(std::getenv("XDG_DOWNLOAD_DIR"));
-    server_ = new HttpTestServer(".", 30);
-  }
+  static void SetUpTestSuite() { server_ = new HttpTestServer(".", 30); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
@@ -79,6 +77,7 @@ class DownloadTest : public testing::Test {
   }
 
   static HttpTestServer* server_;
+  testsupport::TestLocations locations_;
 };
 
 HttpTestServer* DownloadTest::server_ = nullptr;

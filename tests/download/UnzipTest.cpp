@@ -8,6 +8,7 @@
 #include "download/FileDownloader.h"
 #include "download/Unzip.h"
 #include "system/strutils.h"
+#include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -73,6 +74,7 @@ class UnzipTest : public testing::Test {
   }
   std::string Archive() const { return folder_ / "installer.zip"; }
 
+  testsupport::TestLocations locations_;
   testsupport::TempDir folder_;  // the download's temporary folder
   testsupport::TempDir source_;  // what goes into an Info-ZIP archive
   std::string installer_;

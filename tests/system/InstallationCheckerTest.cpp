@@ -10,6 +10,7 @@
 #include <string>
 
 #include "system/IInstallationChecker.h"
+#include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -38,8 +39,7 @@ void Install(const std::string& content) {
 
 class InstallationCheckerTest : public testing::Test {
  protected:
-  void SetUp() override { std::filesystem::remove_all(ProgramFiles()); }
-  void TearDown() override { std::filesystem::remove_all(ProgramFiles()); }
+  testsupport::TestLocations locations_;
 
   // The version read by a fresh checker, or "<none>".
   static std::string Version() {

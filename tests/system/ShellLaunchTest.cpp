@@ -7,6 +7,7 @@
 
 #include "system/CPLSystem.h"
 #include "system/strutils.h"
+#include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -42,7 +43,12 @@ bool Appears(const std::string& path) {
   return testsupport::WaitFor([&] { return testsupport::FileExists(path); }, 10s);
 }
 
-TEST(ShellLaunch, StartsAnExecutableDetachedWithItsParameters) {
+class ShellLaunch : public testing::Test {
+ protected:
+  testsupport::TestLocations locations_;
+};
+
+TEST_F(ShellLaunch, StartsAnExecutableDetachedWithItsParameters) {
   testsupport::TempDir work;
   const std::string marker = work / "marker";
   testsupport::WriteFile(work / "tool.sh", MarkerScript(marker), 0755);
@@ -57,7 +63,7 @@ TEST(ShellLaunch, StartsAnExecutableDetachedWithItsParameters) {
   EXPECT_EQ(request.parameters, L"one \"two words\"");
 }
 
-TEST(ShellLaunch, DoesNotWaitForTheProgram) {
+TEST_F(ShellLaunch, DoesNotWaitForTheProgram) {
   testsupport::TempDir work;
   const std::string marker = work / "marker";
   testsupport::WriteFile(work / "slow.sh", MarkerScript(marker, "sleep 2\n"), 0755);
@@ -67,7 +73,7 @@ TEST(ShellLaunch, DoesNotWaitForTheProgram) {
   EXPECT_TRUE(Appears(marker));
 }
 
-TEST(ShellLaunch, StartsAProgramWhosePathHasNonAsciiLetters) {
+TEST_F(ShellLaunch, StartsAProgramWhosePathHasNonAsciiLetters) {
   testsupport::TempDir work;
   const std::string folder = work / "Zentrivo Prüfung – ñ 日本";
   const std::string marker = folder + "/marker ü";
@@ -77,7 +83,7 @@ TEST(ShellLaunch, StartsAProgramWhosePathHasNonAsciiLetters) {
   EXPECT_TRUE(Appears(marker));
 }
 
-TEST(ShellLaunch, HandsOtherFilesToTheDesktopOpener) {
+TEST_F(ShellLaunch, HandsOtherFilesToTheDesktopOpener) {
   testsupport::TempDir work;
   const std::string marker = work / "opened";
   testsupport::WriteFile(work / "bin/xdg-open", MarkerScript(marker), 0755);
@@ -90,7 +96,7 @@ TEST(ShellLaunch, HandsOtherFilesToTheDesktopOpener) {
             std::string::npos);
 }
 
-TEST(ShellLaunch, FailuresFollowTheShellsErrorValues) {
+TEST_F(ShellLaunch, FailuresFollowTheShellsErrorValues) {
   testsupport::TempDir work;
   testsupport::WriteFile(work / "garbage", std::string("\x01\x02\x03 not a program", 20), 0755);
   testsupport::WriteFile(work / "data.bin", "data", 0644);
