@@ -1,0 +1,78 @@
+#include "platform/file_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/codepage.h"
+
+namespace platform {
+namespace {
+
+constexpr mode_t kPermissionBits = 0777;
+
+// The umask without changing it (changing it would race with other threads).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+mode_t Permitted(std::uint32_t mode) {
+  return static_cast<mode_t>(mode) & kPermissionBits & ~CurrentUmask();
+}
+
+}  // namespace
+
+WritableFile::~WritableFile() { Close(); }
+
+int WritableFile::Create(const std::wstring& path) {
+  Close();
+  const std::string narrow = WideToAnsi(path);
+  if (narrow.empty()) return ENOENT;
+  fd_ = open(narrow.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  return fd_ >= 0 ? 0 : errno;
+}
+
+int WritableFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return EBADF;
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd_, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int WritableFile::ApplyMode(std::uint32_t mode) {
+  if (fd_ < 0) return EBADF;
+  return fchmod(fd_, Permitted(mode)) == 0 ? 0 : errno;
+}
+
+void WritableFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool CreateFolders(const std::wstring& path, std::optional<std::uint32_t> mode) {
+  const std::string narrow = WideToAnsi(path);
+  if (narrow.empty()) return false;
+  std::error_code error;
+  std::filesystem::create_directories(narrow, error);
+  struct stat info {};
+  if (stat(narrow.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (mode) chmod(narrow.c_str(), Permitted(*mode) | S_IRWXU);
+  return true;
+}
+
+}  // namespace platform

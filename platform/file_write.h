@@ -1,0 +1,42 @@
+// Writing files and folders (the stand-in for CreateFileW with CREATE_ALWAYS, WriteFile
+// and CreateDirectoryW).
+//
+// Permission bits that come with a file (from an archive) are applied the way a Linux
+// user expects of an unpacked file: read, write and execute bits only, never set-uid,
+// set-gid or sticky, and limited by the process's umask.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A file opened for writing; closed when the object goes.
+class WritableFile {
+ public:
+  WritableFile() = default;
+  ~WritableFile();
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+
+  // Creates the file, or empties an existing one; 0 or an errno value.
+  int Create(const std::wstring& path);
+  // Writes all bytes; 0 or an errno value.
+  int Write(const void* data, std::size_t size);
+  // Applies the permission bits of an archive entry; 0 or an errno value.
+  int ApplyMode(std::uint32_t mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates the folder with every missing parent; with permission bits, applies them to
+// the folder itself (its owner always keeps the right to fill and remove it). False when
+// the folder is not there afterwards.
+bool CreateFolders(const std::wstring& path, std::optional<std::uint32_t> mode);
+
+}  // namespace platform

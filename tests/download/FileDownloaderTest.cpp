@@ -1,0 +1,297 @@
+// The installer download against a real HTTP server on loopback
+// (tools/http_test_server.py).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download/FileDownloader.h"
+#include "download/ProgressIndicator.h"
+#include "platform/internet.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TestLocations.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testsupport::GeneratedBytes;
+using testsupport::HttpTestServer;
+
+const char* const kFailed = "Failed to download Zentrivo, ret: ";
+
+// Counts log lines from the moment it is made.
+class LogLines {
+ public:
+  explicit LogLines(std::string text)
+      : text_(std::move(text)), before_(testsupport::CountLinesContaining(testsupport::LogFile(), text_)) {}
+  int New() const { return testsupport::CountLinesContaining(testsupport::LogFile(), text_) - before_; }
+
+ private:
+  std::string text_;
+  int before_;
+};
+
+std::string InstallerFolder() {
+  return std::string(std::getenv("XDG_DOWNLOAD_DIR")) + "/Orvanta_Zentrivo_Installer";
+}
+
+std::vector<std::string> FolderContents(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+class DownloadTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new HttpTestServer(".", 30); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { ProgressIndicator::Retire(); }
+  void TearDown() override {
+    ProgressIndicator::Retire();
+    platform::SetInternetTimeouts(platform::InternetTimeouts{});
+  }
+
+  static std::string Url(const std::string& path) { return server_->Url(path); }
+
+  // One attempt with every progress report recorded.
+  static int Fetch(const std::string& url, const std::string& path, std::vector<int>* reports = nullptr) {
+    return FileDownloader::FetchToFile(url, path, [reports](std::int32_t percent, bool& stop) {
+      if (reports != nullptr) reports->push_back(percent);
+      stop = false;
+    });
+  }
+
+  static HttpTestServer* server_;
+  testsupport::TestLocations locations_;
+};
+
+HttpTestServer* DownloadTest::server_ = nullptr;
+
+TEST_F(DownloadTest, FetchesACompleteBodyReportingEachWholePercentOnce) {
+  testsupport::TempDir work;
+  std::vector<int> reports;
+  EXPECT_EQ(Fetch(Url("/bytes/3000000/setup.zip"), work / "setup.zip", &reports), 0);
+  EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(3000000));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_GT(reports.front(), 0);  // 0 % is never reported
+  EXPECT_EQ(reports.back(), 100);
+  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
+}
+
+TEST_F(DownloadTest, AttemptStatusesFollowTheServersAnswer) {
+  testsupport::TempDir work;
+  const struct {
+    std::string path;
+    int status;
+    std::size_t written;  // bytes in the file afterwards, when it exists
+    int lastReport;       // the highest percentage reported, 0 for none
+  } cases[] = {
+      {"/nolen/5000/setup.zip", 16, 0, 0},
+      {"/chunked/5000/setup.zip", 16, 0, 0},
+      {"/bytes/0/setup.zip", 16, 0, 0},
+      {"/status/206/setup.zip", 14, 0, 0},
+      {"/status/304/setup.zip", 14, 0, 0},
+      {"/status/404/setup.zip", 14, 0, 0},
+      {"/status/201/setup.zip", 14, 0, 0},
+      {"/body/100000/40000/setup.zip", 0, 40000, 40},    // shorter than announced
+      {"/body/40000/100000/setup.zip", 0, 100000, 250},  // longer than announced
+      {"/redirect/bytes/1000/setup.zip", 0, 1000, 100},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.path);
+    const std::string file = work / "setup.zip";
+    std::filesystem::remove(file);
+    std::vector<int> reports;
+    EXPECT_EQ(Fetch(Url(item.path), file, &reports), item.status);
+    EXPECT_EQ(reports.empty() ? 0 : reports.back(), item.lastReport);
+    if (item.written > 0) {
+      EXPECT_EQ(testsupport::ReadFile(file), GeneratedBytes(item.written));
+    }
+  }
+}
+
+TEST_F(DownloadTest, AttemptFailsEarlyOnBadInputsAndUnreachableServers) {
+  testsupport::TempDir work;
+  EXPECT_EQ(Fetch("", work / "a.zip"), 10);
+  EXPECT_EQ(Fetch(Url("/bytes/10/a.zip"), ""), 10);
+  EXPECT_EQ(Fetch(Url("/bytes/10/a.zip"), work / "no-folder/a.zip"), 15);
+  EXPECT_EQ(Fetch("ftp://127.0.0.1/a.zip", work / "a.zip"), 12);
+  // A port nobody listens on: the test server's port once it has gone.
+  std::string closed;
+  {
+    HttpTestServer gone;
+    closed = gone.Url("/bytes/10/a.zip");
+  }
+  EXPECT_EQ(Fetch(closed, work / "a.zip"), 12);
+}
+
+TEST_F(DownloadTest, AConnectionResetMidBodyFails) {
+  testsupport::TempDir work;
+  EXPECT_EQ(Fetch(Url("/drop/1000000/300000/setup.zip"), work / "setup.zip"), 16);
+}
+
+TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
+  testsupport::TempDir work;
+  // The host does not exist: only the proxy (our server) can answer.
+  const testsupport::ScopedEnv proxy("http_proxy", Url(""));
+  const testsupport::ScopedEnv noProxy("no_proxy", std::nullopt);
+  const testsupport::ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+  EXPECT_EQ(Fetch("http://zentrivo-downloads.invalid/bytes/2000/setup.zip", work / "setup.zip"), 0);
+  EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(2000));
+}
+
+TEST_F(DownloadTest, ServersThatGoQuietTimeOut) {
+  platform::SetInternetTimeouts({std::chrono::milliseconds(2000), std::chrono::seconds(2)});
+  testsupport::TempDir work;
+  const auto start = Clock::now();
+  EXPECT_EQ(Fetch(Url("/stall/100000/setup.zip"), work / "setup.zip"), 16);
+  EXPECT_EQ(Fetch(Url("/silent/setup.zip"), work / "setup.zip"), 12);
+  EXPECT_LT(Clock::now() - start, 20s);
+}
+
+TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
+  testsupport::WriteFile(InstallerFolder() + "/old/left-over.zip", "old");
+  const LogLines cache("Failed to clear the cache on URL, error: 0x2");
+  FileDownloader downloader;
+  std::string folder;
+  std::string name;
+  EXPECT_TRUE(downloader.ZentrivoDownload(Url("/bytes/500000/Zentrivo_Setup.zip"), folder, name));
+  EXPECT_EQ(folder, InstallerFolder());
+  EXPECT_EQ(name, "Zentrivo_Setup.zip");
+  EXPECT_EQ(FolderContents(folder), std::vector<std::string>{"Zentrivo_Setup.zip"});
+  EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), GeneratedBytes(500000));
+  EXPECT_EQ(cache.New(), 1);
+  EXPECT_EQ(ProgressIndicator::Current()->percent, 100);
+}
+
+TEST_F(DownloadTest, FailedAttemptsAreRetriedFiveTimesAndLeaveNoFile) {
+  const struct {
+    std::string path;
+    std::string line;
+  } cases[] = {
+      {"/drop/1000000/300000/setup.zip", std::string(kFailed) + "16"},
+      {"/status/404/setup.zip", std::string(kFailed) + "14"},
+      {"/body/1000/0/setup.zip", std::string(kFailed) + "16"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.path);
+    const LogLines failures(kFailed);
+    const LogLines exact(item.line);
+    FileDownloader downloader;
+    std::string folder;
+    std::string name;
+    EXPECT_FALSE(downloader.ZentrivoDownload(Url(item.path), folder, name));
+    EXPECT_EQ(failures.New(), 5);
+    EXPECT_EQ(exact.New(), 5);
+    EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
+  }
+}
+
+TEST_F(DownloadTest, FileNameRules) {
+  const struct {
+    std::string url;
+    std::string name;
+    bool valid;  // passes the name check (the download itself may still fail)
+  } cases[] = {
+      {Url("/bytes/10/"), "", false},
+      {Url("/bytes/10/a.7z"), "a.7z", false},
+      {Url("/bytes/10/ab.7z"), "ab.7z", true},
+      {"127.0.0.1:1", "127.0.0.1:1", true},  // no "/" at all: the whole URL
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.url);
+    const LogLines invalid("Invalid File Name");
+    const LogLines failures(kFailed);
+    FileDownloader downloader;
+    std::string folder;
+    std::string name = "stale";
+    const bool ok = downloader.ZentrivoDownload(item.url, folder, name);
+    EXPECT_EQ(name, item.name);
+    EXPECT_EQ(folder, InstallerFolder());
+    EXPECT_EQ(invalid.New(), item.valid ? 0 : 1);
+    if (!item.valid) {
+      EXPECT_EQ(failures.New(), 0);
+    }
+    EXPECT_EQ(ok, item.name == "ab.7z");
+  }
+}
+
+// Starts a download on a worker, asks for a cancel after `after`, and tells how long the
+// downloader took to give up.
+struct CancelOutcome {
+  bool result = true;
+  std::chrono::milliseconds reaction{};
+  int cancelledLines = 0;
+  int failedLines = 0;
+  std::vector<std::string> leftInFolder;
+};
+
+CancelOutcome DownloadAndCancel(const std::string& url, std::chrono::milliseconds after) {
+  const LogLines cancelled(std::string(kFailed) + "19");
+  const LogLines failures(kFailed);
+  const std::shared_ptr<ProgressIndicator> indicator = ProgressIndicator::Acquire();
+  std::string folder;
+  std::string name;
+  auto task = std::async(std::launch::async, [&] {
+    FileDownloader downloader;
+    return downloader.ZentrivoDownload(url, folder, name);
+  });
+  std::this_thread::sleep_for(after);
+  CancelOutcome outcome;
+  const auto asked = Clock::now();
+  {
+    std::lock_guard<std::mutex> guard(indicator->lock);
+    indicator->cancel = true;
+  }
+  if (task.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the download did not stop";
+    return outcome;
+  }
+  outcome.reaction = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+  outcome.result = task.get();
+  outcome.cancelledLines = cancelled.New();
+  outcome.failedLines = failures.New();
+  outcome.leftInFolder = FolderContents(InstallerFolder());
+  return outcome;
+}
+
+TEST_F(DownloadTest, CancelTakesEffectAtOnceWhateverTheServerDoes) {
+  const struct {
+    std::string path;
+    std::chrono::milliseconds after;
+  } cases[] = {
+      {"/slow/1000000000/setup.zip", 2500ms},          // a byte a second: no percent ever
+      {"/stall/1000000000/setup.zip", 1000ms},         // headers, then nothing
+      {"/silent/setup.zip", 1000ms},                   // not even headers
+      {"/paced/20000000/100000/20/setup.zip", 800ms},  // a steady transfer
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.path);
+    ProgressIndicator::Retire();
+    const CancelOutcome outcome = DownloadAndCancel(Url(item.path), item.after);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_LT(outcome.reaction, 250ms);
+    std::printf("cancel of %s honoured after %lld ms\n", item.path.c_str(),
+                static_cast<long long>(outcome.reaction.count()));
+    EXPECT_EQ(outcome.cancelledLines, 1);
+    EXPECT_EQ(outcome.failedLines, 1);  // no further attempt
+    EXPECT_TRUE(outcome.leftInFolder.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The WinINet-shaped internet client against the local HTTP test server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/internet.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using platform::DataAvailability;
+
+class InternetTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new testsupport::HttpTestServer(".", 30); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    session_ = platform::InternetSession::Open(L"Zentrivo");
+    ASSERT_TRUE(session_);
+  }
+  void TearDown() override { platform::SetInternetTimeouts(platform::InternetTimeouts{}); }
+
+  std::unique_ptr<platform::InternetUrl> Open(const std::string& path) {
+    const std::string url = server_->Url(path);
+    int error = 0;
+    auto request = platform::InternetUrl::Open(*session_, std::wstring(url.begin(), url.end()), {}, error);
+    EXPECT_TRUE(request) << "error " << error;
+    return request;
+  }
+
+  static testsupport::HttpTestServer* server_;
+  std::unique_ptr<platform::InternetSession> session_;
+};
+
+testsupport::HttpTestServer* InternetTest::server_ = nullptr;
+
+TEST_F(InternetTest, PullsTheBodyInBoundedPiecesAtTheReadersPace) {
+  // A reader that pauses longer than the stall limit is not a stalled server.
+  platform::SetInternetTimeouts({2000ms, std::chrono::seconds(1)});
+  auto request = Open("/bytes/6000000/setup.zip");
+  ASSERT_TRUE(request);
+  std::string body;
+  std::string piece(1 << 20, '\0');
+  bool paused = false;
+  for (;;) {
+    std::size_t available = 0;
+    const DataAvailability state = request->QueryDataAvailable(available, 1000ms);
+    if (state == DataAvailability::End) break;
+    ASSERT_EQ(state, DataAvailability::Available);
+    EXPECT_LE(available, 256u * 1024u);  // never more than one buffer held
+    std::size_t read = 0;
+    ASSERT_TRUE(request->Read(piece.data(), available, read));
+    body.append(piece, 0, read);
+    if (!paused && body.size() > 1000000) {
+      std::this_thread::sleep_for(2500ms);
+      paused = true;
+    }
+  }
+  EXPECT_EQ(body, testsupport::GeneratedBytes(6000000));
+}
+
+TEST_F(InternetTest, AnswersStatusAndLengthQueriesLikeTheBufferAllows) {
+  auto request = Open("/body/1234/10/setup.zip");
+  ASSERT_TRUE(request);
+  std::wstring value;
+  int error = 0;
+  EXPECT_TRUE(request->Query(platform::HttpQuery::StatusCode, 8, value, error));
+  EXPECT_EQ(value, L"200");
+  EXPECT_TRUE(request->Query(platform::HttpQuery::ContentLength, 32, value, error));
+  EXPECT_EQ(value, L"1234");
+  EXPECT_FALSE(request->Query(platform::HttpQuery::ContentLength, 8, value, error));
+  EXPECT_EQ(error, platform::kInternetNoBuffer);
+
+  auto chunked = Open("/chunked/100/setup.zip");
+  ASSERT_TRUE(chunked);
+  EXPECT_FALSE(chunked->Query(platform::HttpQuery::ContentLength, 32, value, error));
+  EXPECT_EQ(error, platform::kInternetNoHeader);
+
+  EXPECT_FALSE(platform::DeleteUrlCacheEntry(L"http://127.0.0.1/x", error));
+  EXPECT_EQ(error, 2);
+}
+
+TEST_F(InternetTest, AWaitForDataComesBackWhileTheServerIsQuiet) {
+  platform::SetInternetTimeouts({2000ms, std::chrono::seconds(2)});
+  auto request = Open("/stall/100000/setup.zip");
+  ASSERT_TRUE(request);
+  std::size_t available = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    EXPECT_EQ(request->QueryDataAvailable(available, 100ms), DataAvailability::Pending);
+    EXPECT_LT(Clock::now() - start, 500ms);
+  }
+  // The connection is kept until the stall limit gives up on it.
+  DataAvailability state = DataAvailability::Pending;
+  const auto start = Clock::now();
+  while (state == DataAvailability::Pending && Clock::now() - start < 10s) {
+    state = request->QueryDataAvailable(available, 100ms);
+  }
+  EXPECT_EQ(state, DataAvailability::Failed);
+}
+
+TEST_F(InternetTest, OpeningGivesUpWhenTheCallerAborts) {
+  const std::string url = server_->Url("/silent/setup.zip");
+  const auto start = Clock::now();
+  int error = 0;
+  auto request = platform::InternetUrl::Open(*session_, std::wstring(url.begin(), url.end()),
+                                             [&] { return Clock::now() - start > 300ms; }, error);
+  EXPECT_FALSE(request);
+  EXPECT_EQ(error, platform::kInternetCancelled);
+  EXPECT_LT(Clock::now() - start, 1s);
+}
+
+}  // namespace
