@@ -1,0 +1,73 @@
+// A launcher folder for the tests of the application core: a program copied beside the
+// test CA and libLogger.so, every location of its own, the test certificates, and the
+// files a run needs (an installed tool with a version, an installer archive).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/PolicyServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace apptest {
+
+// The test certificates, made once per test program.
+const std::string& Certificates();
+
+// Options of the policy server for its fixed loopback port (the address the test
+// programs are built with), announcing version, url and hash.
+std::vector<std::string> PolicyAnswer(int port, const std::string& version, const std::string& url,
+                                      const std::string& hash);
+
+class AppFolder {
+ public:
+  AppFolder();
+
+  const std::string& Path() const { return root_.Path(); }
+  std::string Program() const { return root_ / "app"; }  // the launcher's own folder
+  std::string Log() const { return root_ / "launcher.log"; }
+  std::string Downloads() const { return downloads_; }
+  std::string DownloadFolder() const { return Downloads() + "/Orvanta_Zentrivo_Installer"; }
+  std::string ProgramFiles() const { return programFiles_; }
+  std::string ToolPath() const { return programFiles_ + "/Orvanta/Orvanta Zentrivo/OrvantaZentrivo.exe"; }
+  std::string Marker(const std::string& name) const { return root_ / ("marker-" + name); }
+
+  // Locations under another folder name (to test names outside ASCII).
+  void UseProgramFiles(const std::string& name);
+  void UseDownloads(const std::string& name);
+
+  // Copies a program of the build (a path below the build folder) into the launcher
+  // folder and returns its new path.
+  std::string Install(const std::string& buildPath, const std::string& name);
+
+  // The environment that points every location here.
+  std::vector<std::string> Environment() const;
+
+  int LogLines(const std::string& text) const { return testsupport::CountLinesContaining(Log(), text); }
+  // Files now in the installer's download folder.
+  std::vector<std::string> DownloadedFiles() const;
+
+ private:
+  testsupport::TempDir root_;
+  std::string programFiles_;
+  std::string downloads_;
+};
+
+// Installs the tool: an ELF program carrying version in its package-metadata note,
+// which writes marker when started. executable false leaves the execute bits off.
+void InstallTool(const AppFolder& folder, const std::string& version, bool executable = true);
+
+// A ZIP made by the zip tool holding an installer ("Setup.exe", a shell script that writes
+// marker when started) and a readme; returns the archive's path.
+std::string MakeInstallerArchive(const std::string& folder, const std::string& marker,
+                                 const std::string& archiveName = "Installer.zip");
+
+// Base64 of the file's SHA-256 digest, as the policy server announces it.
+std::string DigestOf(const std::string& path);
+
+// The value of "<name>=" on the probe's output line of that operation ("<missing>").
+std::string Result(const std::string& output, const std::string& name);
+// The "ms=" of that line, -1 when missing.
+long long Milliseconds(const std::string& output, const std::string& name);
+
+}  // namespace apptest
