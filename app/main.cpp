@@ -1,8 +1,13 @@
-// The launcher's entry point. The application object arrives with the application
-// itself; until then the program only prepares the process and exits.
+// The launcher's entry point: the process locale first, then the toolkit with the
+// application object.
+#include <wx/app.h>
+
+#include "app/Launcher.h"
 #include "platform/codepage.h"
 
-int main() {
+wxIMPLEMENT_APP_NO_MAIN(Launcher);
+
+int main(int argc, char** argv) {
   platform::InitProcessLocale();
-  return 0;
+  return wxEntry(argc, argv);
 }

@@ -114,7 +114,7 @@ void InstallTool(const AppFolder& folder, const std::string& version, bool execu
 }
 
 std::string MakeInstallerArchive(const std::string& folder, const std::string& marker,
-                                 const std::string& archiveName) {
+                                 std::size_t paddingBytes, const std::string& archiveName) {
   testsupport::TempDir content;
   testsupport::WriteFile(content / "Setup.exe",
                          "#!/bin/sh\necho \"installer started\" > " + Quoted(marker + ".tmp") +
@@ -122,7 +122,8 @@ std::string MakeInstallerArchive(const std::string& folder, const std::string& m
                          0755);
   testsupport::WriteFile(content / "readme.txt", "Orvanta Zentrivo test installer\n");
   const std::string archive = folder + "/" + archiveName;
-  Run("cd " + Quoted(content.Path()) + " && zip -q -X " + Quoted(archive) + " Setup.exe readme.txt");
+  Run("cd " + Quoted(content.Path()) + " && head -c " + std::to_string(paddingBytes) +
+      " /dev/urandom > payload.bin && zip -q -X " + Quoted(archive) + " Setup.exe readme.txt payload.bin");
   return archive;
 }
 

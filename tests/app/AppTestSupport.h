@@ -58,8 +58,9 @@ class AppFolder {
 void InstallTool(const AppFolder& folder, const std::string& version, bool executable = true);
 
 // A ZIP made by the zip tool holding an installer ("Setup.exe", a shell script that writes
-// marker when started) and a readme; returns the archive's path.
+// marker when started), a readme and paddingBytes of random data; returns its path.
 std::string MakeInstallerArchive(const std::string& folder, const std::string& marker,
+                                 std::size_t paddingBytes = 0,
                                  const std::string& archiveName = "Installer.zip");
 
 // Base64 of the file's SHA-256 digest, as the policy server announces it.

@@ -1,0 +1,113 @@
+// The installer workflow of Download and Update: refresh the server's answer, download
+// the archive, check its digest, unpack it and start the installer. The long steps run as
+// tasks while the user-interface thread polls them through the progress popup.
+#include <chrono>
+#include <future>
+
+#include "app/ActionResult.h"
+#include "app/Launcher.h"
+#include "app/ResultCode.h"
+#include "ui/popups/ProgressPopup.h"
+
+namespace {
+
+const wxString kDownloading = "Downloading Zentrivo Installer...";
+const wxString kValidating = "Validating Zip File...";
+const wxString kDecompressing = "decompressing the zip file...";
+const wxString kLaunching = "Launching Installer...";
+// One above the popup's maximum: closes it.
+constexpr int kClosePopup = 101;
+// The steps after the download block the window for at most this long at a time.
+constexpr std::chrono::seconds kSlice{1};
+// Each pass of the download poll waits this long on the task: a click on Cancel is
+// still handled at once, without the poll spending a whole core.
+constexpr std::chrono::milliseconds kPollPace{10};
+
+bool IsDone(std::future<bool>& task, std::chrono::milliseconds wait) {
+  return task.wait_for(wait) == std::future_status::ready;
+}
+
+// Waits for the task in slices; stops early when the user cancelled.
+void WaitInSlices(std::future<bool>& task, const ProgressPopup& popup) {
+  while (!IsDone(task, kSlice) && !popup.IsCancelled()) {
+  }
+}
+
+void Fail(ActionResult& result, ProgressPopup& popup, ResultCode code, bool showDownloadLink) {
+  popup.SetProgress(kClosePopup, wxEmptyString);
+  result.code = code;
+  result.showDownloadLink = showDownloadLink;
+  result.ok = false;
+}
+
+}  // namespace
+
+void Launcher::OnDownloadZentrivoImp(wxCommandEvent& event) {
+  ActionResult& result = *static_cast<ActionResult*>(event.GetClientData());
+  ProgressPopup& popup = *result.progressPopup;
+
+  if (!processHandler->Communicate()) {
+    // The popup stays; the panel closes it.
+    result.code = CommunicationFailed;
+    result.showDownloadLink = true;
+    result.ok = false;
+    return;
+  }
+
+  processHandler->ResetDownloadState();
+  std::future<bool> task =
+      std::async(std::launch::async, [this] { return processHandler->DownloadInstaller(); });
+  int value = 0;
+  if (!_PollDownload(task, popup, value)) {
+    _StopDownload(task, popup, value);
+    result.ok = true;
+    return;
+  }
+  if (!task.get()) return Fail(result, popup, DownloadFailed, true);
+
+  popup.SetProgress(value, kValidating);
+  task = std::async(std::launch::async, [this] { return processHandler->CheckHash(); });
+  WaitInSlices(task, popup);
+  if (popup.IsCancelled()) {
+    result.ok = true;
+    return;
+  }
+  if (!task.get()) return Fail(result, popup, InvalidDownloadedFile, true);
+
+  popup.SetProgress(value, kDecompressing);
+  task = std::async(std::launch::async, [this] { return processHandler->UnzipInstaller(); });
+  WaitInSlices(task, popup);
+  if (popup.IsCancelled()) {
+    result.ok = true;
+    return;
+  }
+  if (!task.get()) return Fail(result, popup, UnzipFailed, false);
+
+  popup.SetProgress(value, kLaunching);
+  task = std::async(std::launch::async, [this] { return processHandler->LaunchInstaller(); });
+  WaitInSlices(task, popup);
+  if (!task.get()) return Fail(result, popup, InstallerLaunchFailed, false);
+  popup.SetProgress(kClosePopup, wxEmptyString);
+  result.ok = true;
+}
+
+bool Launcher::_PollDownload(std::future<bool>& task, ProgressPopup& popup, int& value) {
+  while (!processHandler->IsDownloadFinished()) {
+    if (popup.IsCancelled()) return false;
+    value = processHandler->GetDownloadProgress();
+    // Here the toolkit handles the clicks and repaints of the whole window.
+    popup.SetProgress(value, kDownloading);
+    IsDone(task, kPollPace);
+  }
+  return !popup.IsCancelled();
+}
+
+void Launcher::_StopDownload(std::future<bool>& task, ProgressPopup& popup, int value) {
+  // The downloader honours the request within a quarter of a second, whatever the server
+  // does. Meanwhile the window stays serviced; asking again on every pass also reaches a
+  // download task that had not yet taken its progress record at the first request.
+  do {
+    processHandler->CancelDownload();
+    popup.SetProgress(value, kDownloading);
+  } while (!IsDone(task, kPollPace));
+}

@@ -1,0 +1,131 @@
+#include "app/Launcher.h"
+
+#include <wx/image.h>
+
+#include <exception>
+
+#include "app/ActionResult.h"
+#include "app/LauncherEvents.h"
+#include "app/ResultCode.h"
+#include "platform/private_font.h"
+#include "platform/resources.h"
+#include "ui/look/ResourceIds.h"
+#include "ui/windows/MainDlg.h"
+
+namespace {
+
+// The private registration of the brand font; 0 when there is none.
+platform::FontResourceHandle fontHandle = 0;
+
+void RegisterBrandFont() {
+  platform::ResourceBytes font;
+  if (!platform::FindResource(platform::kResourceTypeBinary, kResourceBrandFont, font)) return;
+  fontHandle = platform::AddFontMemResource(font.data, font.size, nullptr);
+}
+
+}  // namespace
+
+// The session events come first, so that the toolkit's own handling of them (closing the
+// windows, or a veto) never runs.
+wxBEGIN_EVENT_TABLE(Launcher, wxApp)
+  EVT_QUERY_END_SESSION(Launcher::OnQueryEndSession)
+  EVT_END_SESSION(Launcher::OnEndSession)
+  EVT_COMMAND(wxID_ANY, EVT_START_ZENTRIVO, Launcher::OnStartZentrivo)
+  EVT_COMMAND(wxID_ANY, EVT_DOWNLOAD_ZENTRIVO, Launcher::OnDownloadZentrivo)
+  EVT_COMMAND(wxID_ANY, EVT_RETRY_CHECK, Launcher::OnRetryCheck)
+wxEND_EVENT_TABLE()
+
+Launcher::~Launcher() {
+  if (checkThread.joinable()) checkThread.join();
+}
+
+bool Launcher::OnInit() {
+  // The toolkit's start-up parses the command line; it rejects every option it does
+  // not know with its usage message.
+  if (!wxApp::OnInit()) return false;
+  processHandler.reset(CreateProcessHandler());
+  if (!processHandler) return false;
+  processHandler->Initialize();
+  wxInitAllImageHandlers();
+  RegisterBrandFont();
+  mainDlg = new MainDlg(nullptr, wxID_ANY, "Zentrivo Launcher");
+  mainDlg->Bind(wxEVT_CLOSE_WINDOW, &Launcher::OnMainDlgClose, this);
+  mainDlg->Show();
+  StartInstallationCheck();
+  return true;
+}
+
+int Launcher::OnExit() {
+  if (checkThread.joinable()) checkThread.join();
+  platform::RemoveFontMemResource(fontHandle);
+  fontHandle = 0;
+  wxApp::OnExit();
+  return 0;
+}
+
+void Launcher::OnQueryEndSession(wxCloseEvent&) {}
+
+void Launcher::OnEndSession(wxCloseEvent&) {}
+
+void Launcher::OnStartZentrivo(wxCommandEvent& event) {
+  auto* result = static_cast<ActionResult*>(event.GetClientData());
+  if (result == nullptr) return;
+  try {
+    result->ok = processHandler->LaunchZentrivo();
+    if (!result->ok) result->code = LaunchFailed;
+  } catch (...) {
+    // The request stays as sent: not ok, no code.
+  }
+}
+
+void Launcher::OnDownloadZentrivo(wxCommandEvent& event) {
+  if (event.GetClientData() == nullptr) return;
+  try {
+    OnDownloadZentrivoImp(event);
+  } catch (const std::exception&) {
+    // The result keeps what the workflow wrote before.
+  }
+}
+
+void Launcher::OnRetryCheck(wxCommandEvent&) { StartInstallationCheck(); }
+
+// The window offers no way to close it while the check runs (its close button is
+// disabled); a close request from elsewhere, such as a window manager, is refused too,
+// as the check thread reports to the window when it ends.
+void Launcher::OnMainDlgClose(wxCloseEvent& event) {
+  if (checkRunning && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  event.Skip();
+}
+
+void Launcher::StartInstallationCheck() {
+  // A retry is offered only after the previous check reported, so this join is short.
+  if (checkThread.joinable()) checkThread.join();
+  checkRunning = true;
+  checkThread = std::thread(&Launcher::RunInstallationCheck, this);
+}
+
+void Launcher::RunInstallationCheck() {
+  try {
+    if (processHandler->CheckInstallation()) {
+      QueueToMainDlg(processHandler->IsUpdateAvailable() ? EVT_SHOW_PANEL_START_OR_DOWNLOAD
+                                                         : EVT_SHOW_PANEL_START);
+    } else {
+      QueueToMainDlg(EVT_SHOW_PANEL_DOWNLOAD);
+    }
+    QueueToMainDlg(EVT_CHECK_FINISHED);
+  } catch (...) {
+    try {
+      QueueToMainDlg(EVT_CHECK_FAILED);
+    } catch (...) {
+      // Nothing more can be reported; the thread must not end the process.
+    }
+  }
+  checkRunning = false;
+}
+
+void Launcher::QueueToMainDlg(wxEventType type) {
+  wxQueueEvent(mainDlg, new wxCommandEvent(type, 0));
+}

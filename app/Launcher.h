@@ -1,0 +1,56 @@
+// The application object: owns the process handler and the installation-check thread,
+// creates the main window, and answers the requests of the user interface (Start,
+// Download or Update, Try again), which arrive as command events.
+#pragma once
+
+#include <wx/app.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "app/IProcessHandler.h"
+
+class MainDlg;
+class ProgressPopup;
+
+class Launcher : public wxApp {
+ public:
+  Launcher() = default;
+  ~Launcher() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+
+ private:
+  struct ProcessHandlerRelease {
+    void operator()(IProcessHandler* handler) const { handler->Release(); }
+  };
+
+  // Log-off and shutdown: nothing to do, and never a veto.
+  void OnQueryEndSession(wxCloseEvent& event);
+  void OnEndSession(wxCloseEvent& event);
+  void OnStartZentrivo(wxCommandEvent& event);
+  void OnDownloadZentrivo(wxCommandEvent& event);
+  void OnRetryCheck(wxCommandEvent& event);
+  void OnMainDlgClose(wxCloseEvent& event);
+
+  void StartInstallationCheck();
+  void RunInstallationCheck();
+  void QueueToMainDlg(wxEventType type);
+
+  // The installer workflow (InstallerWorkflow.cpp).
+  void OnDownloadZentrivoImp(wxCommandEvent& event);
+  // Polls the download task, feeding the popup; false when the user cancelled.
+  bool _PollDownload(std::future<bool>& task, ProgressPopup& popup, int& value);
+  // Stops the download task, keeping the window serviced until it has ended.
+  void _StopDownload(std::future<bool>& task, ProgressPopup& popup, int value);
+
+  std::unique_ptr<IProcessHandler, ProcessHandlerRelease> processHandler;
+  MainDlg* mainDlg = nullptr;
+  std::thread checkThread;
+  std::atomic<bool> checkRunning{false};
+
+  wxDECLARE_EVENT_TABLE();
+};

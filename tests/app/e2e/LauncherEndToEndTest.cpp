@@ -1,0 +1,280 @@
+// The whole launcher as a user meets it: the real program started as a process of its
+// own from a folder beside the test CA, every location redirected into a test folder, the
+// reference policy server on the loopback port the test program is built with, the HTTP
+// test server holding the installer archive, real clicks in the test command's Xvfb. Each
+// test is one start of the launcher (the check alone takes 3 to 6 seconds), so related
+// steps share a start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "build_config.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/e2e/LauncherSession.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/PolicyServer.h"
+
+namespace {
+
+using apptest::AppFolder;
+using e2e::LauncherSession;
+using e2e::Screen;
+using e2e::ShownWindow;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* const kCancelled = "Failed to download Zentrivo, ret: 19";
+const char* const kInvalidFile = "The downloaded file is invalid.";
+const char* const kCommunicationFailed =
+    "An error occurred while communicating with the server. Please check network connection and try again.";
+const char* const kLaunchFailed = "An error occurred while trying to Launch.";
+
+std::unique_ptr<testsupport::PolicyServer> Serve(const std::string& version, const std::string& url = "",
+                                                 const std::string& hash = "") {
+  return std::make_unique<testsupport::PolicyServer>(apptest::Certificates(), "localhost",
+                                                     apptest::PolicyAnswer(TEST_POLICY_PORT, version, url, hash));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The one button of a panel, or the button of a popup, once it can be clicked.
+ShownWindow Button(const LauncherSession& launcher, const std::string& under, std::size_t index = 0) {
+  std::optional<ShownWindow> found;
+  launcher.WaitFor([&](const Screen& screen) {
+    const auto buttons = screen.Buttons(under);
+    if (buttons.size() <= index || !buttons[index].enabled) return false;
+    found = buttons[index];
+    return true;
+  });
+  if (!found) ADD_FAILURE() << "no enabled button " << index << " in " << under;
+  return found.value_or(ShownWindow{});
+}
+
+bool CloseButtonEnabled(const Screen& screen) {
+  const auto button = screen.CloseButton();
+  return button && button->enabled;
+}
+
+// The panel is usable again: no popup, its buttons and the close button enabled.
+bool Idle(const Screen& screen, const std::string& panel) {
+  const auto buttons = screen.Buttons(panel);
+  return screen.Has(panel) && !screen.Has("ProgressPopup") && !buttons.empty() &&
+         std::all_of(buttons.begin(), buttons.end(), [](const ShownWindow& b) { return b.enabled; }) &&
+         CloseButtonEnabled(screen);
+}
+
+// The percentage the progress popup shows, -1 when none.
+int ShownPercent(const Screen& screen) {
+  for (const ShownWindow& w : screen.All("wxStaticText", "ProgressPopup")) {
+    if (!w.label.empty() && w.label.back() == '%') return std::atoi(w.label.c_str());
+  }
+  return -1;
+}
+
+std::string ErrorText(const LauncherSession& launcher) { return launcher.Now().Texts("ErrorPopup_Download"); }
+
+class LauncherEndToEnd : public testing::Test {
+ protected:
+  AppFolder folder_;
+};
+
+TEST_F(LauncherEndToEnd, UnknownOptionEndsStartUpWithTheUsage) {
+  LauncherSession launcher(folder_, {}, {"--no-such-option"});
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  EXPECT_TRUE(Contains(launcher.Output(), "Usage:")) << launcher.Output();
+  EXPECT_FALSE(launcher.Now().Has("MainDlg"));
+}
+
+// Not installed: PanelDownload after the 3-second pause without asking the server; the
+// download shows its progress and runs to the installer, and the program ends.
+TEST_F(LauncherEndToEnd, NotInstalledOffersDownloadThatRunsTheInstaller) {
+  testsupport::TempDir www;
+  const std::string archive =
+      apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"), 2 * 1024 * 1024);
+  testsupport::HttpTestServer files(www.Path());
+  const auto server = Serve("1.0.0", files.Url("/pacedfile/65536/40/Installer.zip"), apptest::DigestOf(archive));
+
+  LauncherSession launcher(folder_);
+  ASSERT_TRUE(launcher.WaitForShown("PanelWait"));
+  const Clock::time_point shown = Clock::now();
+  launcher.Screenshot("e2e_panel_wait");
+  EXPECT_FALSE(CloseButtonEnabled(launcher.Now()));
+  ASSERT_TRUE(launcher.WaitForShown("PanelDownload"));
+  EXPECT_GE(MillisecondsSince(shown), 2500);
+  EXPECT_TRUE(launcher.WaitFor(CloseButtonEnabled, 5s));
+  EXPECT_TRUE(server->Requests().empty());
+  launcher.Screenshot("e2e_panel_download");
+
+  launcher.Click(Button(launcher, "PanelDownload"));
+  ASSERT_TRUE(launcher.WaitForShown("ProgressPopup", 10s));
+  EXPECT_FALSE(CloseButtonEnabled(launcher.Now()));
+  if (launcher.WaitFor([](const Screen& s) { return ShownPercent(s) >= 40; }, 20s)) {
+    launcher.Screenshot("e2e_progress_popup");
+  }
+  const auto code = launcher.WaitExit(60s);
+  ASSERT_TRUE(code.has_value()) << "the launcher did not end";
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_.Marker("installer")); }, 10s));
+  EXPECT_EQ(server->Requests().size(), 1u);
+}
+
+// Installed with the server's version: Start. A start that fails reports it without the
+// link and gives the panel back when the popup is closed; a start that works ends the
+// program.
+TEST_F(LauncherEndToEnd, InstalledCurrentVersionOffersStart) {
+  apptest::InstallTool(folder_, "1.2.3", false);
+  const auto server = Serve("1.2.3");
+  testsupport::TempDir noOpener;  // no desktop opener for a file that is not executable
+  LauncherSession launcher(folder_, {"PATH=" + noOpener.Path()});
+  ASSERT_TRUE(launcher.WaitForShown("PanelStart", 30s));
+  EXPECT_TRUE(launcher.WaitFor(CloseButtonEnabled, 5s));
+  launcher.Screenshot("e2e_panel_start");
+
+  launcher.Click(Button(launcher, "PanelStart"));
+  ASSERT_TRUE(launcher.WaitForShown("ErrorPopup_Download"));
+  const Screen failed = launcher.Now();
+  EXPECT_TRUE(Contains(failed.Texts("ErrorPopup_Download"), kLaunchFailed)) << failed.Texts("ErrorPopup_Download");
+  EXPECT_FALSE(Contains(failed.Texts("ErrorPopup_Download"), "Or visit"));
+  EXPECT_FALSE(failed.Has("wxHyperlinkCtrl"));
+  EXPECT_FALSE(failed.Buttons("PanelStart").at(0).enabled);
+  EXPECT_FALSE(CloseButtonEnabled(failed));
+  launcher.Screenshot("e2e_error_popup_without_link");
+
+  launcher.Click(Button(launcher, "ErrorPopup_Download"));
+  EXPECT_TRUE(launcher.WaitFor([](const Screen& s) { return !s.Has("ErrorPopup_Download") && Idle(s, "PanelStart"); }, 5s));
+
+  chmod(folder_.ToolPath().c_str(), 0755);
+  launcher.Click(Button(launcher, "PanelStart"));
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value()) << "the launcher did not end";
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_.Marker("tool")); }, 10s));
+}
+
+// Installed with another version: Start or Update. An archive that fails its digest is
+// reported with the link and deleted; a server that refuses the connection is reported
+// with the link too.
+TEST_F(LauncherEndToEnd, OtherVersionOffersUpdateAndReportsItsFailures) {
+  apptest::InstallTool(folder_, "1.2.3");
+  testsupport::TempDir www;
+  const std::string archive = apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"));
+  testsupport::WriteFile(www / "other", "other content");
+  testsupport::HttpTestServer files(www.Path());
+  auto server = Serve("1.2.4", files.Url("/file/Installer.zip"), apptest::DigestOf(www / "other"));
+  LauncherSession launcher(folder_);
+  ASSERT_TRUE(launcher.WaitForShown("PanelStartOrDownload", 30s));
+  ASSERT_EQ(launcher.Now().Buttons("PanelStartOrDownload").size(), 2u);
+  launcher.Screenshot("e2e_panel_start_or_download");
+
+  launcher.Click(Button(launcher, "PanelStartOrDownload", 1));  // Update
+  ASSERT_TRUE(launcher.WaitForShown("ErrorPopup_Download"));
+  EXPECT_TRUE(Contains(ErrorText(launcher), std::string(kInvalidFile) + " Or visit")) << ErrorText(launcher);
+  const auto link = launcher.Now().Find("wxHyperlinkCtrl", "ErrorPopup_Download");
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->label, "Orvanta Zentrivo Download Page");
+  EXPECT_EQ(link->url, std::string("https://") + buildconfig::kDownloadPageHost + "/consumer-storage/zentrivo/");
+  EXPECT_TRUE(folder_.DownloadedFiles().empty());
+  launcher.Screenshot("e2e_error_popup_with_link");
+  launcher.Click(Button(launcher, "ErrorPopup_Download"));
+  ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return Idle(s, "PanelStartOrDownload"); }, 5s));
+
+  server.reset();  // the port now refuses connections
+  launcher.Click(Button(launcher, "PanelStartOrDownload", 1));
+  ASSERT_TRUE(launcher.WaitForShown("ErrorPopup_Download", 30s));
+  EXPECT_TRUE(Contains(ErrorText(launcher), std::string(kCommunicationFailed) + " Or visit")) << ErrorText(launcher);
+  EXPECT_TRUE(launcher.Now().Has("wxHyperlinkCtrl"));
+  launcher.Click(Button(launcher, "ErrorPopup_Download"));
+  ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return Idle(s, "PanelStartOrDownload"); }, 5s));
+
+  launcher.Click(*launcher.Now().CloseButton());
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  EXPECT_FALSE(testsupport::FileExists(folder_.Marker("installer")));
+}
+
+// Cancel gives the window back at once whatever the server does: one that sends a byte a
+// second, one that sends the headers and then nothing, and a fast one stopped halfway.
+TEST_F(LauncherEndToEnd, CancelGivesThePanelBackAtOnce) {
+  testsupport::HttpTestServer files;
+  const std::string urls[] = {
+      files.Url("/slow/500000000/Installer.zip"),
+      files.Url("/stall/500000000/Installer.zip"),
+      files.Url("/paced/67108864/262144/25/Installer.zip"),  // 64 MiB in about 6.5 s
+  };
+  LauncherSession launcher(folder_);
+  ASSERT_TRUE(launcher.WaitForShown("PanelDownload"));
+  int cancels = 0;
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    const auto server = Serve("1.0.0", url, "");
+    launcher.Click(Button(launcher, "PanelDownload"));
+    ASSERT_TRUE(launcher.WaitForShown("ProgressPopup", 10s));
+    const bool fast = Contains(url, "/paced/");
+    if (fast) {
+      ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return ShownPercent(s) >= 20; }, 20s));
+    } else {
+      std::this_thread::sleep_for(1500ms);  // the transfer is under way
+    }
+    const auto cancel = launcher.Now().Buttons("ProgressPopup");
+    ASSERT_EQ(cancel.size(), 1u);
+    launcher.Click(cancel[0]);
+    const Clock::time_point clicked = Clock::now();
+    ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return Idle(s, "PanelDownload"); }, 5s));
+    EXPECT_LT(MillisecondsSince(clicked), 1000);
+    EXPECT_FALSE(launcher.Now().Has("ErrorPopup_Download"));
+    EXPECT_TRUE(folder_.DownloadedFiles().empty());
+    EXPECT_EQ(folder_.LogLines(kCancelled), ++cancels);
+  }
+  launcher.Click(*launcher.Now().CloseButton());
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+}
+
+// A check that throws shows the check popup over PanelWait; Try again runs a new check
+// (PanelWait stays), here one whose server cannot be reached: Start only.
+TEST_F(LauncherEndToEnd, FailedCheckOffersTryAgain) {
+  apptest::InstallTool(folder_, "1.2.3");
+  LauncherSession launcher(folder_, {"ZENTRIVO_TEST_FAILING_CHECKS=1"});
+  ASSERT_TRUE(launcher.WaitForShown("ErrorPopup_CheckInstall"));
+  EXPECT_TRUE(launcher.Now().Has("PanelWait"));
+  EXPECT_FALSE(CloseButtonEnabled(launcher.Now()));
+  launcher.Screenshot("e2e_check_popup");
+  const auto buttons = launcher.Now().Buttons("ErrorPopup_CheckInstall");
+  ASSERT_EQ(buttons.size(), 2u);
+  launcher.Click(buttons[1]);  // Try again, on the right
+  ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return !s.Has("ErrorPopup_CheckInstall"); }, 5s));
+  EXPECT_TRUE(launcher.Now().Has("PanelWait"));
+  ASSERT_TRUE(launcher.WaitForShown("PanelStart", 30s));
+  EXPECT_TRUE(launcher.WaitFor(CloseButtonEnabled, 5s));
+  EXPECT_EQ(folder_.LogLines("Failed to communicate with the server"), 1);
+  launcher.Click(*launcher.Now().CloseButton());
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+}
+
+TEST_F(LauncherEndToEnd, CancelInTheCheckPopupEndsTheProgram) {
+  LauncherSession launcher(folder_, {"ZENTRIVO_TEST_FAILING_CHECKS=1"});
+  ASSERT_TRUE(launcher.WaitForShown("ErrorPopup_CheckInstall"));
+  const auto buttons = launcher.Now().Buttons("ErrorPopup_CheckInstall");
+  ASSERT_EQ(buttons.size(), 2u);
+  launcher.Click(buttons[0]);  // Cancel, on the left
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value()) << "the launcher did not end";
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace

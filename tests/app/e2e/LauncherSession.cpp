@@ -1,0 +1,183 @@
+#include "tests/app/e2e/LauncherSession.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::stringstream stream(line);
+  for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
+  if (!line.empty() && line.back() == separator) fields.emplace_back();
+  return fields;
+}
+
+std::vector<ShownWindow> ReadReport(const std::string& path) {
+  std::vector<ShownWindow> windows;
+  for (const std::string& line : testsupport::ReadLines(path)) {
+    const std::vector<std::string> f = Split(line, '\t');
+    if (f.size() < 10) continue;
+    ShownWindow w;
+    w.path = f[0];
+    w.name = f[1];
+    w.shown = f[2] == "1";
+    w.enabled = f[3] == "1";
+    w.x = std::stoi(f[4]);
+    w.y = std::stoi(f[5]);
+    w.width = std::stoi(f[6]);
+    w.height = std::stoi(f[7]);
+    w.label = f[8];
+    w.url = f[9];
+    if (w.shown) windows.push_back(w);
+  }
+  return windows;
+}
+
+// The environment of the child: the entries given replace inherited ones of that name.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& entries) {
+  std::vector<std::string> env(entries);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    const bool replaced = std::any_of(entries.begin(), entries.end(),
+                                      [&](const std::string& given) { return given.rfind(name, 0) == 0; });
+    if (!replaced) env.push_back(entry);
+  }
+  return env;
+}
+
+void RunChecked(const std::vector<std::string>& argv) {
+  const testsupport::ProcessResult run = testsupport::RunProcess(argv);
+  if (run.exitCode != 0) throw std::runtime_error(argv[0] + " failed: " + run.output);
+}
+
+}  // namespace
+
+std::vector<ShownWindow> Screen::All(const std::string& className, const std::string& under) const {
+  std::vector<ShownWindow> found;
+  for (const ShownWindow& w : windows_) {
+    if (w.Class() == className && (under.empty() || w.Under(under))) found.push_back(w);
+  }
+  return found;
+}
+
+std::optional<ShownWindow> Screen::Find(const std::string& className, const std::string& under) const {
+  const std::vector<ShownWindow> found = All(className, under);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+std::string Screen::Texts(const std::string& under) const {
+  std::string texts;
+  for (const ShownWindow& w : windows_) {
+    if (!w.Under(under) || w.label.empty()) continue;
+    std::string label = w.label;
+    for (std::size_t at; (at = label.find("\\n")) != std::string::npos;) label.replace(at, 2, " ");
+    texts += (texts.empty() ? "" : " | ") + label;
+  }
+  return texts;
+}
+
+std::vector<ShownWindow> Screen::Buttons(const std::string& under) const {
+  std::vector<ShownWindow> buttons = All("FlatButton", under);
+  std::sort(buttons.begin(), buttons.end(), [](const ShownWindow& a, const ShownWindow& b) { return a.x < b.x; });
+  return buttons;
+}
+
+std::optional<ShownWindow> Screen::CloseButton() const {
+  for (const ShownWindow& w : windows_) {
+    if (w.Under("MainDlgHeader") && w.label == "X") return w;
+  }
+  return std::nullopt;
+}
+
+LauncherSession::LauncherSession(const apptest::AppFolder& folder, const std::vector<std::string>& env,
+                                 const std::vector<std::string>& args)
+    : report_(folder.Path() + "/window-report"), output_(folder.Path() + "/launcher.out") {
+  const std::string program = const_cast<apptest::AppFolder&>(folder).Install("tests/e2e/zentrivo-launcher",
+                                                                               "zentrivo-launcher");
+  std::vector<std::string> entries = folder.Environment();
+  entries.push_back("ZENTRIVO_WINDOW_REPORT=" + report_);
+  entries.insert(entries.end(), env.begin(), env.end());
+  std::vector<std::string> envText = ChildEnvironment(entries);
+  std::vector<char*> envp;
+  for (std::string& entry : envText) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argText = {program};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start the launcher");
+}
+
+LauncherSession::~LauncherSession() {
+  if (exitCode_ || pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
+
+Screen LauncherSession::Now() const { return Screen(ReadReport(report_)); }
+
+bool LauncherSession::WaitFor(const std::function<bool(const Screen&)>& condition,
+                              std::chrono::milliseconds limit) const {
+  return testsupport::WaitFor([&] { return condition(Now()); }, limit);
+}
+
+bool LauncherSession::WaitForShown(const std::string& className, std::chrono::milliseconds limit) const {
+  return WaitFor([&](const Screen& screen) { return screen.Has(className); }, limit);
+}
+
+void LauncherSession::Click(const ShownWindow& window) const {
+  const int x = window.x + window.width / 2;
+  const int y = window.y + window.height / 2;
+  // A move onto the window and a little within it, so that it sees the pointer arrive
+  // before the button goes down.
+  RunChecked({"xdotool", "mousemove", "--sync", std::to_string(x - 2), std::to_string(y), "sleep", "0.05",
+              "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
+}
+
+std::optional<int> LauncherSession::WaitExit(std::chrono::milliseconds limit) {
+  if (exitCode_) return exitCode_;
+  testsupport::WaitFor(
+      [&] {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      },
+      limit);
+  return exitCode_;
+}
+
+std::string LauncherSession::Output() const { return testsupport::ReadFile(output_); }
+
+void LauncherSession::Screenshot(const std::string& name) const {
+  RunChecked({"import", "-window", "root", testsupport::ScreenshotFolder() + "/" + name + ".png"});
+}
+
+}  // namespace e2e
