@@ -146,7 +146,7 @@ TEST_F(LauncherEndToEnd, InstalledCurrentVersionOffersStart) {
   const Screen failed = launcher.Now();
   EXPECT_TRUE(Contains(failed.Texts("ErrorPopup_Download"), kLaunchFailed)) << failed.Texts("ErrorPopup_Download");
   EXPECT_FALSE(Contains(failed.Texts("ErrorPopup_Download"), "Or visit"));
-  EXPECT_FALSE(failed.Has("wxHyperlinkCtrl"));
+  EXPECT_FALSE(failed.Link("ErrorPopup_Download").has_value());
   EXPECT_FALSE(failed.Buttons("PanelStart").at(0).enabled);
   EXPECT_FALSE(CloseButtonEnabled(failed));
   launcher.Screenshot("e2e_error_popup_without_link");
@@ -180,7 +180,7 @@ TEST_F(LauncherEndToEnd, OtherVersionOffersUpdateAndReportsItsFailures) {
   launcher.Click(Button(launcher, "PanelStartOrDownload", 1));  // Update
   ASSERT_TRUE(launcher.WaitForShown("ErrorPopup_Download"));
   EXPECT_TRUE(Contains(ErrorText(launcher), std::string(kInvalidFile) + " Or visit")) << ErrorText(launcher);
-  const auto link = launcher.Now().Find("wxHyperlinkCtrl", "ErrorPopup_Download");
+  const auto link = launcher.Now().Link("ErrorPopup_Download");
   ASSERT_TRUE(link.has_value());
   EXPECT_EQ(link->label, "Orvanta Zentrivo Download Page");
   EXPECT_EQ(link->url, std::string("https://") + buildconfig::kDownloadPageHost + "/consumer-storage/zentrivo/");
@@ -193,7 +193,7 @@ TEST_F(LauncherEndToEnd, OtherVersionOffersUpdateAndReportsItsFailures) {
   launcher.Click(Button(launcher, "PanelStartOrDownload", 1));
   ASSERT_TRUE(launcher.WaitForShown("ErrorPopup_Download", 30s));
   EXPECT_TRUE(Contains(ErrorText(launcher), std::string(kCommunicationFailed) + " Or visit")) << ErrorText(launcher);
-  EXPECT_TRUE(launcher.Now().Has("wxHyperlinkCtrl"));
+  EXPECT_TRUE(launcher.Now().Link("ErrorPopup_Download").has_value());
   launcher.Click(Button(launcher, "ErrorPopup_Download"));
   ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return Idle(s, "PanelStartOrDownload"); }, 5s));
 

@@ -99,6 +99,13 @@ std::vector<ShownWindow> Screen::Buttons(const std::string& under) const {
   return buttons;
 }
 
+std::optional<ShownWindow> Screen::Link(const std::string& under) const {
+  for (const ShownWindow& w : windows_) {
+    if (w.Under(under) && !w.url.empty()) return w;
+  }
+  return std::nullopt;
+}
+
 std::optional<ShownWindow> Screen::CloseButton() const {
   for (const ShownWindow& w : windows_) {
     if (w.Under("MainDlgHeader") && w.label == "X") return w;

@@ -46,6 +46,8 @@ class Screen {
   std::string Texts(const std::string& under) const;
   // The flat buttons below the window of that class, left to right.
   std::vector<ShownWindow> Buttons(const std::string& under) const;
+  // The first hyperlink below a window of that class.
+  std::optional<ShownWindow> Link(const std::string& under) const;
   // The main window's close button (the header's native button).
   std::optional<ShownWindow> CloseButton() const;
 

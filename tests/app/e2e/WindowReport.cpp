@@ -48,7 +48,7 @@ void Describe(const wxWindow& window, const std::string& parentPath, std::ostrin
   const std::string path = parentPath.empty() ? ClassName(window) : parentPath + "/" + ClassName(window);
   const wxRect rect = window.GetScreenRect();
   std::string url;
-  if (const auto* link = dynamic_cast<const wxHyperlinkCtrl*>(&window)) url = Escaped(link->GetURL());
+  if (const auto* link = dynamic_cast<const wxHyperlinkCtrlBase*>(&window)) url = Escaped(link->GetURL());
   out << path << '\t' << window.GetName().utf8_str() << '\t' << window.IsShownOnScreen() << '\t'
       << window.IsEnabled() << '\t' << rect.x << '\t' << rect.y << '\t' << rect.width << '\t'
       << rect.height << '\t' << Escaped(window.GetLabel()) << '\t' << url << '\n';
