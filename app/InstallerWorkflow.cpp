@@ -65,23 +65,19 @@ void Launcher::OnDownloadZentrivoImp(wxCommandEvent& event) {
   }
   if (!task.get()) return Fail(result, popup, DownloadFailed, true);
 
-  popup.SetProgress(value, kValidating);
-  task = std::async(std::launch::async, [this] { return processHandler->CheckHash(); });
-  WaitInSlices(task, popup);
-  if (popup.IsCancelled()) {
+  const StepEnd validated = _RunStep(&IProcessHandler::CheckHash, popup, value, kValidating);
+  if (validated == StepEnd::Cancelled) {
     result.ok = true;
     return;
   }
-  if (!task.get()) return Fail(result, popup, InvalidDownloadedFile, true);
+  if (validated == StepEnd::Failed) return Fail(result, popup, InvalidDownloadedFile, true);
 
-  popup.SetProgress(value, kDecompressing);
-  task = std::async(std::launch::async, [this] { return processHandler->UnzipInstaller(); });
-  WaitInSlices(task, popup);
-  if (popup.IsCancelled()) {
+  const StepEnd unpacked = _RunStep(&IProcessHandler::UnzipInstaller, popup, value, kDecompressing);
+  if (unpacked == StepEnd::Cancelled) {
     result.ok = true;
     return;
   }
-  if (!task.get()) return Fail(result, popup, UnzipFailed, false);
+  if (unpacked == StepEnd::Failed) return Fail(result, popup, UnzipFailed, false);
 
   popup.SetProgress(value, kLaunching);
   task = std::async(std::launch::async, [this] { return processHandler->LaunchInstaller(); });
@@ -89,6 +85,17 @@ void Launcher::OnDownloadZentrivoImp(wxCommandEvent& event) {
   if (!task.get()) return Fail(result, popup, InstallerLaunchFailed, false);
   popup.SetProgress(kClosePopup, wxEmptyString);
   result.ok = true;
+}
+
+Launcher::StepEnd Launcher::_RunStep(bool (IProcessHandler::*operation)(), ProgressPopup& popup,
+                                     int value, const wxString& text) {
+  popup.SetProgress(value, text);
+  std::future<bool> task =
+      std::async(std::launch::async, [this, operation] { return (processHandler.get()->*operation)(); });
+  WaitInSlices(task, popup);
+  // After a cancel the task still runs to its end: letting go of it waits.
+  if (popup.IsCancelled()) return StepEnd::Cancelled;
+  return task.get() ? StepEnd::Succeeded : StepEnd::Failed;
 }
 
 bool Launcher::_PollDownload(std::future<bool>& task, ProgressPopup& popup, int& value) {

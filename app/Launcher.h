@@ -41,7 +41,11 @@ class Launcher : public wxApp {
   void QueueToMainDlg(wxEventType type);
 
   // The installer workflow (InstallerWorkflow.cpp).
+  enum class StepEnd { Succeeded, Failed, Cancelled };
   void OnDownloadZentrivoImp(wxCommandEvent& event);
+  // Runs a step after the download as a task, waited for in one-second slices.
+  StepEnd _RunStep(bool (IProcessHandler::*operation)(), ProgressPopup& popup, int value,
+                   const wxString& text);
   // Polls the download task, feeding the popup; false when the user cancelled.
   bool _PollDownload(std::future<bool>& task, ProgressPopup& popup, int& value);
   // Stops the download task, keeping the window serviced until it has ended.

@@ -39,29 +39,9 @@ mkdir -p "$work/www" "$work/out"
 head -c 1G /dev/urandom > "$work/www/big.zip"
 head -c 64M /dev/urandom > "$work/www/small.zip"
 
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cat > "$work/nginx.conf" <<EOF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $work/tmp-body;
-  proxy_temp_path $work/tmp-proxy;
-  fastcgi_temp_path $work/tmp-fastcgi;
-  uwsgi_temp_path $work/tmp-uwsgi;
-  scgi_temp_path $work/tmp-scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-}
-EOF
-nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
+source "$root/bench/nginx_loopback.sh"
+start_nginx "$work"
+port=$nginx_port
 served=
 for _ in $(seq 50); do
   curl -sf -o /dev/null "http://127.0.0.1:$port/small.zip" && served=yes && break

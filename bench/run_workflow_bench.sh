@@ -43,29 +43,9 @@ head -c 1G /dev/urandom > "$work/www/big.zip"
 bash "$root/tools/policy_server/make_test_certs.sh" "$work/certs" >/dev/null
 cp "$build/demo/zentrivo-launcher" "$build/libLogger.so" "$work/certs/ca.crt" "$work/app/"
 
-nginx_port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cat > "$work/nginx.conf" <<EOF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $work/tmp-body;
-  proxy_temp_path $work/tmp-proxy;
-  fastcgi_temp_path $work/tmp-fastcgi;
-  uwsgi_temp_path $work/tmp-uwsgi;
-  scgi_temp_path $work/tmp-scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-  }
-}
-EOF
-nginx -c "$work/nginx.conf" -p "$work" &
-pids+=($!)
+source "$root/bench/nginx_loopback.sh"
+start_nginx "$work"
+pids+=($nginx_pid)
 url=http://127.0.0.1:$nginx_port/big.zip
 for _ in $(seq 50); do curl -sf -r 0-0 -o /dev/null "$url" && break; sleep 0.1; done
 
