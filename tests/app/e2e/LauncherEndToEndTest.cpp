@@ -48,15 +48,16 @@ long long MillisecondsSince(Clock::time_point start) {
 
 // The one button of a panel, or the button of a popup, once it can be clicked.
 ShownWindow Button(const LauncherSession& launcher, const std::string& under, std::size_t index = 0) {
-  std::optional<ShownWindow> found;
-  launcher.WaitFor([&](const Screen& screen) {
+  const bool ready = launcher.WaitFor([&](const Screen& screen) {
     const auto buttons = screen.Buttons(under);
-    if (buttons.size() <= index || !buttons[index].enabled) return false;
-    found = buttons[index];
-    return true;
+    return buttons.size() > index && buttons[index].enabled;
   });
-  if (!found) ADD_FAILURE() << "no enabled button " << index << " in " << under;
-  return found.value_or(ShownWindow{});
+  const auto buttons = launcher.Now().Buttons(under);
+  if (!ready || buttons.size() <= index) {
+    ADD_FAILURE() << "no enabled button " << index << " in " << under;
+    return ShownWindow{};
+  }
+  return buttons[index];
 }
 
 bool CloseButtonEnabled(const Screen& screen) {
@@ -101,15 +102,15 @@ TEST_F(LauncherEndToEnd, UnknownOptionEndsStartUpWithTheUsage) {
 TEST_F(LauncherEndToEnd, NotInstalledOffersDownloadThatRunsTheInstaller) {
   testsupport::TempDir www;
   const std::string archive =
-      apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"), 2 * 1024 * 1024);
+      apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"), 4 * 1024 * 1024);
   testsupport::HttpTestServer files(www.Path());
   const auto server = Serve("1.0.0", files.Url("/pacedfile/65536/40/Installer.zip"), apptest::DigestOf(archive));
 
   LauncherSession launcher(folder_);
   ASSERT_TRUE(launcher.WaitForShown("PanelWait"));
   const Clock::time_point shown = Clock::now();
-  launcher.Screenshot("e2e_panel_wait");
   EXPECT_FALSE(CloseButtonEnabled(launcher.Now()));
+  launcher.Screenshot("e2e_panel_wait");
   ASSERT_TRUE(launcher.WaitForShown("PanelDownload"));
   EXPECT_GE(MillisecondsSince(shown), 2500);
   EXPECT_TRUE(launcher.WaitFor(CloseButtonEnabled, 5s));
@@ -117,11 +118,10 @@ TEST_F(LauncherEndToEnd, NotInstalledOffersDownloadThatRunsTheInstaller) {
   launcher.Screenshot("e2e_panel_download");
 
   launcher.Click(Button(launcher, "PanelDownload"));
-  ASSERT_TRUE(launcher.WaitForShown("ProgressPopup", 10s));
-  EXPECT_FALSE(CloseButtonEnabled(launcher.Now()));
-  if (launcher.WaitFor([](const Screen& s) { return ShownPercent(s) >= 40; }, 20s)) {
-    launcher.Screenshot("e2e_progress_popup");
-  }
+  ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return s.Has("ProgressPopup") && !CloseButtonEnabled(s); }, 10s));
+  // About half-way: the bar and the percentage in a screenshot.
+  EXPECT_TRUE(launcher.WaitFor([](const Screen& s) { return ShownPercent(s) >= 40; }, 20s));
+  launcher.Screenshot("e2e_progress_popup");
   const auto code = launcher.WaitExit(60s);
   ASSERT_TRUE(code.has_value()) << "the launcher did not end";
   EXPECT_EQ(*code, 0);

@@ -148,11 +148,22 @@ LauncherSession::~LauncherSession() {
   waitpid(pid_, &status, 0);
 }
 
-Screen LauncherSession::Now() const { return Screen(ReadReport(report_)); }
+Screen LauncherSession::Now() const {
+  std::string seen = testsupport::ReadFile(report_);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string now = testsupport::ReadFile(report_);
+    if (now == seen) break;
+    seen = now;
+  }
+  return Screen(ReadReport(report_));
+}
 
 bool LauncherSession::WaitFor(const std::function<bool(const Screen&)>& condition,
                               std::chrono::milliseconds limit) const {
-  return testsupport::WaitFor([&] { return condition(Now()); }, limit);
+  // Fast reads here: conditions ask what is shown, not where.
+  return testsupport::WaitFor([&] { return condition(Screen(ReadReport(report_))); }, limit);
 }
 
 bool LauncherSession::WaitForShown(const std::string& className, std::chrono::milliseconds limit) const {

@@ -65,8 +65,10 @@ class LauncherSession {
   LauncherSession(const LauncherSession&) = delete;
   LauncherSession& operator=(const LauncherSession&) = delete;
 
+  // What the program shows, once the report has stood still for a moment (windows being
+  // laid out move their children about).
   Screen Now() const;
-  // Waits until the screen satisfies the condition; the screen last seen otherwise.
+  // Waits until the screen satisfies the condition.
   bool WaitFor(const std::function<bool(const Screen&)>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
   bool WaitForShown(const std::string& className,

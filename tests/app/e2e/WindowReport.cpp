@@ -1,6 +1,6 @@
 // Linked into the launcher of the end-to-end tests only: tells the test what the program
-// shows. With ZENTRIVO_WINDOW_REPORT set, the file it names always holds the current window
-// tree, one line per window, tab-separated:
+// shows. With ZENTRIVO_WINDOW_REPORT set, the file it names always holds the windows shown
+// on screen, one line each, tab-separated:
 //   path (class names from the top-level window down)  name  shown  enabled  x  y  w  h  label  url
 // where shown is "shown on screen", the rectangle is in screen coordinates and tabs and
 // line breaks in labels are written as \t and \n. The file is rewritten (atomically) when
@@ -44,7 +44,9 @@ std::string Escaped(const wxString& text) {
   return escaped;
 }
 
+// Shown windows only: a hidden window has no place on the screen to report.
 void Describe(const wxWindow& window, const std::string& parentPath, std::ostringstream& out) {
+  if (!window.IsShownOnScreen()) return;
   const std::string path = parentPath.empty() ? ClassName(window) : parentPath + "/" + ClassName(window);
   const wxRect rect = window.GetScreenRect();
   std::string url;
