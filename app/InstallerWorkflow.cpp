@@ -21,7 +21,7 @@ constexpr int kClosePopup = 101;
 constexpr std::chrono::seconds kSlice{1};
 // Each pass of the download poll waits this long on the task: a click on Cancel is
 // still handled at once, without the poll spending a whole core.
-constexpr std::chrono::milliseconds kPollPace{10};
+constexpr std::chrono::milliseconds kPollPace{25};
 
 bool IsDone(std::future<bool>& task, std::chrono::milliseconds wait) {
   return task.wait_for(wait) == std::future_status::ready;
