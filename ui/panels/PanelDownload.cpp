@@ -1,0 +1,27 @@
+#include "ui/panels/PanelDownload.h"
+
+#include <wx/sizer.h>
+
+#include "ui/controls/FlatButton.h"
+
+namespace {
+constexpr int kDownloadId = 1;
+}  // namespace
+
+PanelDownload::PanelDownload(INotifyMainDlg* notifyMainDlg, wxWindow* parent)
+    : ChoicePanel(parent, notifyMainDlg,
+                  "Orvanta Zentrivo is not installed on your computer.\n"
+                  "Do you want to download Orvanta Zentrivo?") {
+  downloadButton = new FlatButton(this, kDownloadId, "Download", Primary);
+  Bind(EVT_FLATBUTTON_CLICKED, &PanelDownload::OnDownload, this, kDownloadId);
+
+  wxSizer* buttons = _ButtonRow();
+  buttons->AddStretchSpacer();
+  buttons->Add(downloadButton, 0, 0, 0);
+  buttons->AddStretchSpacer();
+  _LayoutPanel(buttons);
+}
+
+PanelDownload::~PanelDownload() = default;
+
+void PanelDownload::OnDownload(wxCommandEvent&) { _RequestDownload(); }

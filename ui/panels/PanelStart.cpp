@@ -1,0 +1,27 @@
+#include "ui/panels/PanelStart.h"
+
+#include <wx/sizer.h>
+
+#include "ui/controls/FlatButton.h"
+
+namespace {
+constexpr int kStartId = 1;
+}  // namespace
+
+PanelStart::PanelStart(INotifyMainDlg* notifyMainDlg, wxWindow* parent)
+    : ChoicePanel(parent, notifyMainDlg,
+                  "Orvanta Zentrivo is installed on your computer.\n"
+                  "Do you want to start Orvanta Zentrivo ?") {
+  startButton = new FlatButton(this, kStartId, "Start", Primary);
+  Bind(EVT_FLATBUTTON_CLICKED, &PanelStart::OnStart, this, kStartId);
+
+  wxSizer* buttons = _ButtonRow();
+  buttons->AddStretchSpacer();
+  buttons->Add(startButton, 0, 0, 0);
+  buttons->AddStretchSpacer();
+  _LayoutPanel(buttons);
+}
+
+PanelStart::~PanelStart() = default;
+
+void PanelStart::OnStart(wxCommandEvent&) { _RequestStart(); }
