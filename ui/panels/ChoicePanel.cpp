@@ -11,6 +11,7 @@
 #include "app/ActionResult.h"
 #include "app/LauncherEvents.h"
 #include "app/ResultCode.h"
+#include "ui/controls/ButtonRow.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -35,10 +36,8 @@ ChoicePanel::~ChoicePanel() = default;
 
 wxSize ChoicePanel::DoGetBestClientSize() const { return wxSize(wxDefaultCoord, 48); }
 
-wxSizer* ChoicePanel::_ButtonRow() {
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->SetMinSize(wxSize(648, 26));
-  return row;
+wxSizer* ChoicePanel::_ButtonRow(std::initializer_list<wxWindow*> buttons) {
+  return CentredButtonRow(buttons, wxSize(648, 26));
 }
 
 void ChoicePanel::_LayoutPanel(wxSizer* buttonRow) {

@@ -6,6 +6,8 @@
 
 #include <wx/window.h>
 
+#include <initializer_list>
+
 class INotifyMainDlg;
 class wxDialog;
 class wxSizer;
@@ -29,8 +31,8 @@ class ChoicePanel : public wxWindow {
   // Lays the panel out: the message centred above the button row (null: no buttons).
   void _LayoutPanel(wxSizer* buttonRow);
 
-  // A button row of at least 648 x 26 for the caller to fill.
-  static wxSizer* _ButtonRow();
+  // The panel's buttons centred in a row of at least 648 x 26.
+  static wxSizer* _ButtonRow(std::initializer_list<wxWindow*> buttons);
 
   // The Start request; closes the main window when the tool started.
   void _RequestStart();

@@ -1,7 +1,5 @@
 #include "ui/panels/PanelDownload.h"
 
-#include <wx/sizer.h>
-
 #include "ui/controls/FlatButton.h"
 
 namespace {
@@ -15,11 +13,7 @@ PanelDownload::PanelDownload(INotifyMainDlg* notifyMainDlg, wxWindow* parent)
   downloadButton = new FlatButton(this, kDownloadId, "Download", Primary);
   Bind(EVT_FLATBUTTON_CLICKED, &PanelDownload::OnDownload, this, kDownloadId);
 
-  wxSizer* buttons = _ButtonRow();
-  buttons->AddStretchSpacer();
-  buttons->Add(downloadButton, 0, 0, 0);
-  buttons->AddStretchSpacer();
-  _LayoutPanel(buttons);
+  _LayoutPanel(_ButtonRow({downloadButton}));
 }
 
 PanelDownload::~PanelDownload() = default;

@@ -1,7 +1,5 @@
 #include "ui/panels/PanelStart.h"
 
-#include <wx/sizer.h>
-
 #include "ui/controls/FlatButton.h"
 
 namespace {
@@ -15,11 +13,7 @@ PanelStart::PanelStart(INotifyMainDlg* notifyMainDlg, wxWindow* parent)
   startButton = new FlatButton(this, kStartId, "Start", Primary);
   Bind(EVT_FLATBUTTON_CLICKED, &PanelStart::OnStart, this, kStartId);
 
-  wxSizer* buttons = _ButtonRow();
-  buttons->AddStretchSpacer();
-  buttons->Add(startButton, 0, 0, 0);
-  buttons->AddStretchSpacer();
-  _LayoutPanel(buttons);
+  _LayoutPanel(_ButtonRow({startButton}));
 }
 
 PanelStart::~PanelStart() = default;

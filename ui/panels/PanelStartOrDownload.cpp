@@ -1,7 +1,5 @@
 #include "ui/panels/PanelStartOrDownload.h"
 
-#include <wx/sizer.h>
-
 #include "ui/controls/FlatButton.h"
 
 namespace {
@@ -18,13 +16,7 @@ PanelStartOrDownload::PanelStartOrDownload(INotifyMainDlg* notifyMainDlg, wxWind
   Bind(EVT_FLATBUTTON_CLICKED, &PanelStartOrDownload::OnStart, this, kStartId);
   Bind(EVT_FLATBUTTON_CLICKED, &PanelStartOrDownload::OnUpdate, this, kUpdateId);
 
-  wxSizer* buttons = _ButtonRow();
-  buttons->AddStretchSpacer();
-  buttons->Add(startButton, 0, 0, 0);
-  buttons->AddSpacer(16);
-  buttons->Add(updateButton, 0, 0, 0);
-  buttons->AddStretchSpacer();
-  _LayoutPanel(buttons);
+  _LayoutPanel(_ButtonRow({startButton, updateButton}));
 }
 
 PanelStartOrDownload::~PanelStartOrDownload() = default;

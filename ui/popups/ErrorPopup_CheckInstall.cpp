@@ -37,13 +37,9 @@ ErrorPopup_CheckInstall::ErrorPopup_CheckInstall(wxWindow* parent, const wxStrin
   Bind(EVT_FLATBUTTON_CLICKED, &ErrorPopup_CheckInstall::OnTryAgain, this, kTryAgainId);
   Bind(EVT_FLATBUTTON_CLICKED, &ErrorPopup_CheckInstall::OnCancel, this, kCancelId);
 
-  wxSizer* buttons = popup_layout::ButtonRow();
-  buttons->AddStretchSpacer();
-  buttons->Add(cancel, 0, 0, 0);
-  buttons->AddSpacer(16);
-  buttons->Add(tryAgain, 0, 0, 0);
-  buttons->AddStretchSpacer();
-  popup_layout::SetMainColumn(this, popup_layout::MessageRow(message), buttons);
+  // Cancel on the left.
+  popup_layout::SetMainColumn(this, popup_layout::MessageRow(message),
+                              popup_layout::ButtonRow({cancel, tryAgain}));
   Centre(wxBOTH);
 }
 

@@ -62,12 +62,7 @@ ErrorPopup_Download::ErrorPopup_Download(wxWindow* parent, const wxString& messa
 
   auto* cancel = new FlatButton(this, kCancelId, "Cancel", Secondary);
   Bind(EVT_FLATBUTTON_CLICKED, &ErrorPopup_Download::OnCancel, this, kCancelId);
-  wxSizer* buttons = popup_layout::ButtonRow();
-  buttons->AddStretchSpacer();
-  buttons->Add(cancel, 0, 0, 0);
-  buttons->AddStretchSpacer();
-
-  popup_layout::SetMainColumn(this, content, buttons);
+  popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancel}));
   Centre(wxBOTH);
 }
 

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "ui/controls/ButtonRow.h"
 #include "ui/look/Palette.h"
 #include "ui/popups/CommonPopup_Title.h"
 
@@ -31,10 +32,8 @@ wxSizer* CentredRow(wxWindow* item, int margin) {
 
 wxSizer* MessageRow(wxWindow* item) { return CentredRow(item, 26); }
 
-wxSizer* ButtonRow() {
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->SetMinSize(wxSize(kWidth, 26));
-  return row;
+wxSizer* ButtonRow(std::initializer_list<wxWindow*> buttons) {
+  return CentredButtonRow(buttons, wxSize(kWidth, 26));
 }
 
 void SetMainColumn(wxDialog* dialog, wxSizer* content, wxSizer* buttonRow) {

@@ -5,6 +5,8 @@
 
 #include <wx/gdicmn.h>
 
+#include <initializer_list>
+
 class wxDialog;
 class wxSizer;
 class wxWindow;
@@ -23,8 +25,8 @@ wxSizer* CentredRow(wxWindow* item, int margin);
 // The row of an error popup's message or link: centred, 26 pixels clear of either edge.
 wxSizer* MessageRow(wxWindow* item);
 
-// A horizontal row of at least 480 x 26 that the caller fills with its buttons.
-wxSizer* ButtonRow();
+// The popup's buttons centred in a row of at least 480 x 26.
+wxSizer* ButtonRow(std::initializer_list<wxWindow*> buttons);
 
 // Gives the dialog its main column: the title strip, stretch, content, stretch, the button
 // row and 32 pixels below it, at least 480 x 248. Lays the dialog out and fits it.

@@ -65,12 +65,7 @@ ProgressPopup::ProgressPopup(wxWindow* parent)
   content->Add(barRow, 0, 0, 0);
   content->AddStretchSpacer();
 
-  wxSizer* buttons = popup_layout::ButtonRow();
-  buttons->AddStretchSpacer();
-  buttons->Add(cancelButton, 0, 0, 0);
-  buttons->AddStretchSpacer();
-
-  popup_layout::SetMainColumn(this, content, buttons);
+  popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancelButton}));
   Centre(wxBOTH);
 }
 

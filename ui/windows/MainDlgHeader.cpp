@@ -2,12 +2,11 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
-#include <wx/sizer.h>
-#include <wx/statbmp.h>
 
 #include "ui/look/Palette.h"
 #include "ui/look/ResourceIds.h"
 #include "ui/look/ShownPicture.h"
+#include "ui/look/TitleStrip.h"
 
 namespace {
 
@@ -22,22 +21,7 @@ MainDlgHeader::MainDlgHeader(wxWindow* parent)
   Bind(wxEVT_LEFT_DOWN, &MainDlgHeader::OnLeftDown, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &MainDlgHeader::OnCaptureLost, this);
 
-  auto* column = new wxBoxSizer(wxVERTICAL);
-  column->AddStretchSpacer();
-  // A missing picture leaves the strip without a logo.
-  const wxBitmap logo = LoadShownPicture(kResourceTitleLogo, kTitleLogoShownSize);
-  if (logo.IsOk()) {
-    column->Add(new wxStaticBitmap(this, wxID_ANY, logo, wxDefaultPosition, wxDefaultSize, 0,
-                                   "staticBitmap"),
-                0, 0, 0);
-  }
-  column->AddStretchSpacer();
-  column->SetMinSize(wxSize(728, 50));
-  column->SetSizeHints(this);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->AddSpacer(20);
-  row->Add(column, 0, 0, 0);
-  SetSizer(row);
+  LayOutTitleStrip(this, wxSize(728, 50), 20);
 
   // Placed by hand, outside the sizers. The glyph fills the whole button, leaving no room
   // for the label: it stays the button's label but is not drawn (without the glyph, the

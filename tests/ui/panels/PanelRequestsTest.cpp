@@ -47,6 +47,14 @@ struct DuringRequest {
   int barValue = -1;
 };
 
+// The workflow's steps after a download that reached 100 %, ending with the value that
+// closes the popup; the request then ends with the given step.
+void RunStepsTo(ProgressPopup* popup, const char* lastStep) {
+  popup->SetProgress(100, "Downloading Zentrivo Installer...");
+  popup->SetProgress(100, lastStep);
+  popup->SetProgress(101, wxEmptyString);
+}
+
 }  // namespace
 
 class PanelRequestTest : public PanelTest {
@@ -72,6 +80,13 @@ class PanelRequestTest : public PanelTest {
       }
     }
     return seen;
+  }
+
+  // Closes the error popup with its Cancel button; true when it is gone.
+  static bool CloseErrorPopup(ErrorPopup_Download* popup) {
+    const wxWeakRef<wxWindow> watched(popup);
+    uitest::ClickAt(uitest::CentreOnScreen(uitest::ChildrenOf<FlatButton>(popup).at(0)));
+    return uitest::WaitUntilDestroyed(watched);
   }
 
   // Back to the panel after a request: buttons and close button work, no popup left.
@@ -146,9 +161,7 @@ TEST_F(PanelRequestTest, StartThatFailsShowsTheErrorUntilItIsClosed) {
       EXPECT_EQ(popup->GetPosition(), CentredOnWindow(popup->GetSize()));
 
       // Closing it gives the panel back; Start works again.
-      const wxWeakRef<wxWindow> watched(popup);
-      uitest::ClickAt(uitest::CentreOnScreen(uitest::ChildrenOf<FlatButton>(popup).at(0)));
-      EXPECT_TRUE(uitest::WaitUntilDestroyed(watched));
+      EXPECT_TRUE(CloseErrorPopup(popup));
       ExpectIdle(panel);
       launcher.onStart = [](ActionResult&) {};
       ClickButton(panel, start.id);
@@ -234,9 +247,7 @@ TEST_F(PanelRequestTest, FailedDownloadShowsItsMessageAndTheLinkWhenAsked) {
       wxWeakRef<wxWindow> progressPopup;
       launcher.onDownload = [&](ActionResult& result) {
         progressPopup = result.progressPopup;
-        result.progressPopup->SetProgress(100, "Downloading Zentrivo Installer...");
-        result.progressPopup->SetProgress(100, "Validating Zip File...");
-        result.progressPopup->SetProgress(101, wxEmptyString);
+        RunStepsTo(result.progressPopup, "Validating Zip File...");
         result.code = failure.code;
         result.showDownloadLink = failure.link;
       };
@@ -263,9 +274,7 @@ TEST_F(PanelRequestTest, FailedDownloadShowsItsMessageAndTheLinkWhenAsked) {
                                     uitest::ScreenshotPath("main_window_download_failed.png"));
       }
 
-      const wxWeakRef<wxWindow> watched(popup);
-      uitest::ClickAt(uitest::CentreOnScreen(uitest::ChildrenOf<FlatButton>(popup).at(0)));
-      EXPECT_TRUE(uitest::WaitUntilDestroyed(watched));
+      EXPECT_TRUE(CloseErrorPopup(popup));
       ExpectIdle(panel);
     }
   }
@@ -280,9 +289,7 @@ TEST_F(PanelRequestTest, DownloadThatStartsTheInstallerClosesTheMainWindow) {
     wxWeakRef<wxWindow> progressPopup;
     launcher.onDownload = [&](ActionResult& result) {
       progressPopup = result.progressPopup;
-      result.progressPopup->SetProgress(100, "Downloading Zentrivo Installer...");
-      result.progressPopup->SetProgress(100, "Launching Installer...");
-      result.progressPopup->SetProgress(101, wxEmptyString);
+      RunStepsTo(result.progressPopup, "Launching Installer...");
       result.ok = true;
     };
     ClickButton(panel, download.id);
