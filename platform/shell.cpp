@@ -13,34 +13,12 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/command_line.h"
 
 extern char** environ;
 
 namespace platform {
 namespace {
-
-// Blanks separate arguments; a double-quoted stretch keeps its blanks.
-std::vector<std::string> SplitParameters(const std::string& text) {
-  std::vector<std::string> arguments;
-  std::string current;
-  bool quoted = false;
-  bool inArgument = false;
-  for (const char c : text) {
-    if (c == '"') {
-      quoted = !quoted;
-      inArgument = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inArgument) arguments.push_back(current);
-      current.clear();
-      inArgument = false;
-    } else {
-      current += c;
-      inArgument = true;
-    }
-  }
-  if (inArgument) arguments.push_back(current);
-  return arguments;
-}
 
 // A missing file is "file not found" when its folder exists, else "path not found".
 int MissingPathError(const std::string& path, int error) {
@@ -152,8 +130,8 @@ int ShellOpen(const std::wstring& path, const std::wstring& parameters, int /*sh
 
   if (S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0) {
     std::vector<std::string> arguments{file};
-    for (std::string& argument : SplitParameters(WideToAnsi(parameters))) {
-      arguments.push_back(std::move(argument));
+    for (const std::wstring& argument : SplitCommandLine(parameters)) {
+      arguments.push_back(WideToAnsi(argument));
     }
     const int error = StartDetached(file, arguments, false);
     return error == 0 ? kShellSuccess : SpawnError(error);

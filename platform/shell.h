@@ -21,7 +21,7 @@ inline constexpr int kShellOutOfMemory = 8;
 inline constexpr int kShellBadFormat = 11;
 inline constexpr int kShellNoAssociation = 31;
 
-// parameters are split at blanks; double quotes keep blanks inside one argument. The show
+// parameters are split into arguments by the Windows command-line rules. The show
 // command has no meaning for a Linux desktop and is accepted as it is.
 int ShellOpen(const std::wstring& path, const std::wstring& parameters, int showCommand);
 

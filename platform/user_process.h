@@ -12,14 +12,7 @@
 
 namespace platform {
 
-class ProcessHandle;
 enum WaitResult { WaitObject0, WaitTimeout, WaitFailed };
-int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
-                        const std::wstring& parameters, const EnvironmentBlock& environment,
-                        const std::wstring& workingFolder, ProcessHandle& process);
-WaitResult WaitForProcess(ProcessHandle& process, std::uint32_t limitMs);
-bool TerminateProcess(ProcessHandle& process, std::uint32_t exitCode);
-bool GetExitCodeProcess(const ProcessHandle& process, std::uint32_t& exitCode);
 
 // A started child process. A handle that is let go without a wait still reaps its child,
 // so no zombie is left behind.

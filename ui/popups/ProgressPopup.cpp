@@ -1,0 +1,95 @@
+#include "ui/popups/ProgressPopup.h"
+
+#include <wx/evtloop.h>
+#include <wx/font.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <memory>
+
+#include "ui/controls/FlatButton.h"
+#include "ui/controls/ProgressBar.h"
+#include "ui/look/BrandFont.h"
+#include "ui/look/Palette.h"
+#include "ui/popups/PopupLayout.h"
+
+wxBEGIN_EVENT_TABLE(ProgressPopup, wxDialog)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+wxStaticText* CreateProgressText(wxWindow* parent, const wxString& text, const wxSize& size,
+                                 const wxFont& font) {
+  auto* label =
+      new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size,
+                       wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "staticText");
+  label->SetForegroundColour(ColourText);
+  label->SetFont(font);
+  return label;
+}
+
+// Lets the active event loop handle pending events of the given categories only; timer,
+// socket and thread events wait.
+void ProcessPending(long categories) {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(categories);
+}
+
+}  // namespace
+
+ProgressPopup::ProgressPopup(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
+               wxSize(popup_layout::kWidth, popup_layout::kHeight),
+               popup_layout::DialogStyle(), "dialog") {
+  const std::unique_ptr<wxFont> font(CreateBrandFont(14));
+  SetBackgroundColour(ColourBackground);
+
+  statusText = CreateProgressText(this, "Downloading Zentrivo Installer", wxSize(428, 24), *font);
+  percentText = CreateProgressText(this, "0%", wxSize(428, 26), *font);
+  progressBar = new ProgressBar(this, wxSize(400, 6), "Progress Bar");
+  cancelButton = new FlatButton(this, wxID_ANY, "Cancel", Secondary);
+  Bind(EVT_FLATBUTTON_CLICKED, &ProgressPopup::OnCancel, this, cancelButton->GetId());
+
+  wxSizer* statusRow = popup_layout::CentredRow(statusText, 26);
+  wxSizer* percentRow = popup_layout::CentredRow(percentText, 26);
+  auto* barRow = new wxBoxSizer(wxHORIZONTAL);
+  barRow->AddSpacer(40);
+  barRow->Add(progressBar, 0, 0, 0);
+  barRow->AddSpacer(40);
+
+  auto* content = new wxBoxSizer(wxVERTICAL);
+  content->AddStretchSpacer();
+  content->Add(statusRow, 0, 0, 0);
+  content->AddSpacer(16);
+  content->Add(percentRow, 0, 0, 0);
+  content->AddSpacer(16);
+  content->Add(barRow, 0, 0, 0);
+  content->AddStretchSpacer();
+
+  popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancelButton}));
+  Centre(wxBOTH);
+}
+
+ProgressPopup::~ProgressPopup() = default;
+
+void ProgressPopup::SetProgress(int newValue, const wxString& text) {
+  if (newValue > range) Close(false);  // hides it; the rest still runs
+  // Clicks on Cancel, repaints and the main window's drag are handled here.
+  ProcessPending(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+
+  const bool valueChanged = newValue != value;
+  // The workflow passes its later step texts with the last percentage: show them too.
+  if (!valueChanged && text.empty()) return;
+  if (valueChanged) {
+    value = newValue;
+    progressBar->value = value;
+    progressBar->Refresh();
+  }
+  statusText->SetLabel(cancelled ? "Cancelling... " + text : text);
+  if (valueChanged) percentText->SetLabel(wxString::Format("%d%%", value));
+  ProcessPending(wxEVT_CATEGORY_UI);  // paint the new labels and the bar now
+}
+
+void ProgressPopup::OnCancel(wxCommandEvent&) {
+  cancelled = true;
+  cancelButton->Disable();
+}
