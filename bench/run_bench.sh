@@ -12,13 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
 RUNS=${RUNS:-5}
 
-# Tools of the bench only (not needed by the tests).
-need=()
-command -v nginx >/dev/null || need+=(nginx-light)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+source "$root/bench/bench_common.sh"
+install_bench_tools
 
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --parallel 2 --target bench_fetch bench_hash bench_unzip >/dev/null
@@ -39,7 +34,6 @@ mkdir -p "$work/www" "$work/out"
 head -c 1G /dev/urandom > "$work/www/big.zip"
 head -c 64M /dev/urandom > "$work/www/small.zip"
 
-source "$root/bench/nginx_loopback.sh"
 start_nginx "$work"
 port=$nginx_port
 served=

@@ -16,12 +16,8 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-need=()
-command -v nginx >/dev/null || need+=(nginx-light)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+source "$root/bench/bench_common.sh"
+install_bench_tools
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --parallel 2 --target demo_launcher >/dev/null
 port=$(sed -n 's/^ZENTRIVO_DEMO_POLICY_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -43,7 +39,6 @@ head -c 1G /dev/urandom > "$work/www/big.zip"
 bash "$root/tools/policy_server/make_test_certs.sh" "$work/certs" >/dev/null
 cp "$build/demo/zentrivo-launcher" "$build/libLogger.so" "$work/certs/ca.crt" "$work/app/"
 
-source "$root/bench/nginx_loopback.sh"
 start_nginx "$work"
 pids+=($nginx_pid)
 url=http://127.0.0.1:$nginx_port/big.zip

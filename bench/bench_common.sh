@@ -1,6 +1,17 @@
-# Sourced by the bench scripts. start_nginx WORK: starts nginx in the foreground of a
-# background job on a free loopback port, serving WORK/www and keeping its files in WORK;
-# sets nginx_port and nginx_pid.
+# Sourced by the bench scripts.
+
+# Installs the tools of the benches only (not needed by the tests) when missing.
+install_bench_tools() {
+  local need=()
+  command -v nginx >/dev/null || need+=(nginx-light)
+  [ -x /usr/bin/time ] || need+=(time)
+  if [ ${#need[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+  fi
+}
+
+# start_nginx WORK: starts nginx in the foreground of a background job on a free loopback
+# port, serving WORK/www and keeping its files in WORK; sets nginx_port and nginx_pid.
 start_nginx() {
   local work=$1
   nginx_port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
