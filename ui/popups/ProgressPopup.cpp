@@ -84,7 +84,9 @@ void ProgressPopup::SetProgress(int newValue, const wxString& text) {
     progressBar->value = value;
     progressBar->Refresh();
   }
-  statusText->SetLabel(cancelled ? "Cancelling... " + text : text);
+  // Setting a label repaints it; the download poll repeats the same text many times.
+  const wxString status = cancelled ? "Cancelling... " + text : text;
+  if (statusText->GetLabel() != status) statusText->SetLabel(status);
   if (valueChanged) percentText->SetLabel(wxString::Format("%d%%", value));
   ProcessPending(wxEVT_CATEGORY_UI);  // paint the new labels and the bar now
 }
