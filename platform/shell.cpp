@@ -8,12 +8,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/command_line.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -89,19 +88,6 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-// The child is not waited for by the caller; a small thread collects its exit status so
-// that it does not linger as a zombie while this process runs on.
-void ReapLater(pid_t pid) {
-  try {
-    std::thread([pid] {
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread the child is collected when this process ends.
-  }
-}
-
 // 0 or an errno value.
 int StartDetached(const std::string& program, const std::vector<std::string>& arguments,
                   bool searchPath) {
@@ -116,7 +102,7 @@ int StartDetached(const std::string& program, const std::vector<std::string>& ar
                                : posix_spawn(&pid, program.c_str(), setup.Actions(),
                                              setup.Attributes(), argv.data(), environ);
   if (error != 0) return error;
-  ReapLater(pid);
+  ReapChildLater(pid);
   return 0;
 }
 

@@ -18,26 +18,11 @@
 
 #include "platform/codepage.h"
 #include "platform/command_line.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-  void Reset() {
-    if (fd_ >= 0) close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_;
-};
 
 // Everything the child needs, prepared before fork: after it only async-signal-safe calls.
 struct ChildPlan {
@@ -130,8 +115,7 @@ void ProcessHandle::Release() {
   if (pidfd_ >= 0) close(std::exchange(pidfd_, -1));
   if (pid_ > 0 && !reaped_) {
     // Closing a handle does not stop the program; someone still has to collect it.
-    std::thread([pid = pid_] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} })
-        .detach();
+    ReapChildLater(pid_);
   }
   pid_ = -1;
   reaped_ = false;
@@ -144,11 +128,11 @@ int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
   if (!MakePlan(token, path, parameters, environment, workingFolder, plan)) return ENOENT;
   std::vector<char*> argv = Pointers(plan.arguments);
   std::vector<char*> envp = Pointers(plan.environment);
-  Fd nullFd(open("/dev/null", O_RDWR | O_CLOEXEC));
+  UniqueFd nullFd(open("/dev/null", O_RDWR | O_CLOEXEC));
   int pipeFds[2];
   if (nullFd.Get() < 0 || pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
-  Fd readEnd(pipeFds[0]);
-  Fd writeEnd(pipeFds[1]);
+  UniqueFd readEnd(pipeFds[0]);
+  UniqueFd writeEnd(pipeFds[1]);
 
   const pid_t pid = fork();
   if (pid < 0) return errno;
