@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "platform/codepage.h"
 
@@ -35,10 +36,13 @@ WritableFile::~WritableFile() { Close(); }
 
 int WritableFile::Create(const std::wstring& path) {
   Close();
+  path_.clear();
   const std::string narrow = WideToAnsi(path);
   if (narrow.empty()) return ENOENT;
   fd_ = open(narrow.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  return fd_ >= 0 ? 0 : errno;
+  if (fd_ < 0) return errno;
+  path_ = narrow;
+  return 0;
 }
 
 int WritableFile::Write(const void* data, std::size_t size) {
@@ -59,9 +63,17 @@ int WritableFile::ApplyMode(std::uint32_t mode) {
   return fchmod(fd_, Permitted(mode)) == 0 ? 0 : errno;
 }
 
-void WritableFile::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+int WritableFile::Close() {
+  if (fd_ < 0) return 0;
+  // The descriptor is gone after close() whatever it answers, EINTR included.
+  const int result = close(std::exchange(fd_, -1));
+  return result == 0 ? 0 : errno;
+}
+
+void WritableFile::Discard() {
+  Close();
+  if (!path_.empty()) unlink(path_.c_str());
+  path_.clear();
 }
 
 bool CreateFolders(const std::wstring& path, std::optional<std::uint32_t> mode) {
@@ -73,6 +85,12 @@ bool CreateFolders(const std::wstring& path, std::optional<std::uint32_t> mode) 
   if (stat(narrow.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (mode) chmod(narrow.c_str(), Permitted(*mode) | S_IRWXU);
   return true;
+}
+
+int CreatePrivateFolder(const std::wstring& path) {
+  const std::string narrow = WideToAnsi(path);
+  if (narrow.empty()) return ENOENT;
+  return mkdir(narrow.c_str(), S_IRWXU) == 0 ? 0 : errno;
 }
 
 }  // namespace platform

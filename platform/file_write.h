@@ -1,5 +1,5 @@
-// Writing files and folders (the stand-in for CreateFileW with CREATE_ALWAYS, WriteFile
-// and CreateDirectoryW).
+// Writing files and folders (the stand-in for CreateFileW with CREATE_ALWAYS, WriteFile,
+// DeleteFileW and CreateDirectoryW).
 //
 // Permission bits that come with a file (from an archive) are applied the way a Linux
 // user expects of an unpacked file: read, write and execute bits only, never set-uid,
@@ -28,15 +28,26 @@ class WritableFile {
   // Applies the permission bits of an archive entry; 0 or an errno value.
   int ApplyMode(std::uint32_t mode);
   bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+  // Closes the file; 0 or an errno value (a write the system had only buffered can fail
+  // here).
+  int Close();
+  // Closes and removes the file: what a failed writer leaves must not pass for a whole
+  // file.
+  void Discard();
 
  private:
   int fd_ = -1;
+  std::string path_;
 };
 
 // Creates the folder with every missing parent; with permission bits, applies them to
 // the folder itself (its owner always keeps the right to fill and remove it). False when
 // the folder is not there afterwards.
 bool CreateFolders(const std::wstring& path, std::optional<std::uint32_t> mode);
+
+// Creates one folder (its parent must exist) that only its owner may enter, from the
+// first moment on: other users never get a chance to place or swap anything in it.
+// 0 or an errno value (EEXIST when something is there already).
+int CreatePrivateFolder(const std::wstring& path);
 
 }  // namespace platform
