@@ -7,6 +7,7 @@
 
 #include "app/Log.h"
 #include "download/Unzip.h"
+#include "platform/file_write.h"
 #include "platform/internet.h"
 #include "platform/known_folders.h"
 #include "system/strutils.h"
@@ -29,7 +30,9 @@ std::string FileNameOf(const std::string& url) {
 bool PrepareFolder(const std::string& folder) {
   try {
     if (fs::exists(folder)) fs::remove_all(folder);
-    if (!fs::create_directory(folder)) {
+    // Owner-only from the start: nobody else can swap the archive between the hash check
+    // and the extraction.
+    if (platform::CreatePrivateFolder(strutils::MBToWide(folder)) != 0) {
       ZLOG(kFunction, kTag, 4, "Failed to create temporary directory");
       return false;
     }

@@ -1,6 +1,7 @@
 // The installer download against a real HTTP server on loopback
 // (tools/http_test_server.py).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -177,6 +178,24 @@ TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
   EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), GeneratedBytes(500000));
   EXPECT_EQ(cache.New(), 1);
   EXPECT_EQ(ProgressIndicator::Current()->percent, 100);
+}
+
+// The folder is its owner's alone from the moment it exists, whatever the umask and
+// whatever an earlier run left: nobody else can swap the archive before it is unpacked.
+TEST_F(DownloadTest, TheInstallerFolderIsMadeForItsOwnerAlone) {
+  testsupport::WriteFile(InstallerFolder() + "/left-over.zip", "old");
+  ASSERT_EQ(chmod(InstallerFolder().c_str(), 0777), 0);
+  const mode_t oldMask = umask(0);
+  FileDownloader downloader;
+  std::string folder;
+  std::string name;
+  const bool downloaded = downloader.ZentrivoDownload(Url("/bytes/1000/Zentrivo_Setup.zip"), folder, name);
+  umask(oldMask);
+  EXPECT_TRUE(downloaded);
+  struct stat info {};
+  ASSERT_EQ(stat(InstallerFolder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(FolderContents(folder), std::vector<std::string>{"Zentrivo_Setup.zip"});
 }
 
 TEST_F(DownloadTest, FailedAttemptsAreRetriedFiveTimesAndLeaveNoFile) {
