@@ -4,11 +4,15 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <cstdint>
 #include <cwctype>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/Log.h"
+#include "download/Cp437Conv.h"
+#include "platform/file_identity.h"
 #include "platform/file_write.h"
 
 namespace {
@@ -27,18 +31,44 @@ std::wstring EntryName(const wxZipEntry& entry) {
   return name;
 }
 
-// An absolute name, a drive or a parent-folder step would lead out of the destination.
-bool StaysInside(const std::wstring& name) {
-  if (!name.empty() && name.front() == L'/') return false;
-  if (name.size() >= 2 && std::iswalpha(name[0]) && name[1] == L':') return false;
+// Calls fn with each "/"-separated component of the name, until it answers false.
+template <typename Fn>
+bool AllComponents(const std::wstring& name, Fn fn) {
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = name.find(L'/', start);
     if (end == std::wstring::npos) end = name.size();
-    if (name.compare(start, end - start, L"..") == 0) return false;
+    if (!fn(std::wstring_view(name).substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;
+}
+
+// An absolute name, a drive or a parent-folder step would lead out of the destination; a
+// zero byte would end the name early for the file system, after the checks saw it whole.
+bool StaysInside(const std::wstring& name) {
+  if (!name.empty() && name.front() == L'/') return false;
+  if (name.size() >= 2 && std::iswalpha(name[0]) && name[1] == L':') return false;
+  if (name.find(L'\0') != std::wstring::npos) return false;
+  return AllComponents(name, [](std::wstring_view part) { return part != L".."; });
+}
+
+// "", "." and "./." name the destination itself.
+bool NamesTheDestination(const std::wstring& name) {
+  return AllComponents(name, [](std::wstring_view part) { return part.empty() || part == L"."; });
+}
+
+// The name as a log line can carry it: the line would end at a zero byte.
+std::wstring Shown(const std::wstring& name) {
+  std::wstring shown;
+  for (const wchar_t c : name) {
+    if (c == L'\0') {
+      shown += L"\\0";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 // The permission bits the archive carries, when it was made where they mean something.
@@ -47,18 +77,112 @@ std::optional<std::uint32_t> PermissionBits(const wxZipEntry& entry) {
   return static_cast<std::uint32_t>(entry.GetMode());
 }
 
-void CopyContent(wxZipInputStream& zip, platform::WritableFile& file) {
-  std::unique_ptr<char[]> buffer(new char[kCopySize]);
-  while (!zip.Eof()) {
-    zip.Read(buffer.get(), kCopySize);
-    const std::size_t count = zip.LastRead();
-    if (count == 0 || file.Write(buffer.get(), count) != 0) break;
-  }
-}
-
 std::wstring ParentOf(const std::wstring& path) {
   return path.substr(0, path.rfind(L'/'));
 }
+
+// The entries of one open archive, unpacked one after another.
+class Extraction {
+ public:
+  Extraction(wxZipInputStream& zip, int archiveFile, const std::wstring& destination,
+             std::vector<std::wstring>& extractedFiles)
+      : zip_(zip), archiveFile_(archiveFile), destination_(destination), extracted_(extractedFiles) {}
+
+  // True when every entry was extracted and the archive ended cleanly after them.
+  bool Run() {
+    std::size_t number = 0;
+    std::wstring last;
+    for (std::unique_ptr<wxZipEntry> entry(zip_.GetNextEntry()); entry; entry.reset(zip_.GetNextEntry())) {
+      ++number;
+      last = EntryName(*entry);
+      if (!_Extract(*entry, last, number)) return false;
+    }
+    // No further entry is either the end of the archive or damage that hides the rest.
+    if (zip_.GetLastError() != wxSTREAM_EOF) {
+      if (number == 0) {
+        ZLOG(kFunction, kTag, 4, "Can not read zip archive");
+      } else {
+        ZLOG(kFunction, kTag, 4, "Can not read zip archive after entry :", Shown(last));
+      }
+      return false;
+    }
+    return number > 0;
+  }
+
+ private:
+  bool _Extract(wxZipEntry& entry, const std::wstring& name, std::size_t number) {
+    // A name that could not be decoded comes out empty; only a folder may stand for the
+    // destination itself.
+    if (name.empty() && !entry.IsDir()) {
+      ZLOG(kFunction, kTag, 4, "Can not read the name of zip entry number :", number);
+      return false;
+    }
+    const std::wstring path = destination_ + L"/" + name;
+    // Writing over the archive would cut off the entries still to come.
+    if (!StaysInside(name) || platform::IsSameFile(archiveFile_, path)) {
+      ZLOG(kFunction, kTag, 4, "Can not read zip entry :", Shown(name));
+      return false;
+    }
+    if (entry.IsDir()) {
+      // The destination's own mode is not the archive's to set.
+      if (!NamesTheDestination(name)) platform::CreateFolders(path, PermissionBits(entry));
+      return true;
+    }
+    return _ExtractFile(entry, name, path);
+  }
+
+  bool _ExtractFile(wxZipEntry& entry, const std::wstring& name, const std::wstring& path) {
+    if (!zip_.OpenEntry(entry)) {
+      ZLOG(kFunction, kTag, 4, "Can not read zip entry :", name);
+      return false;
+    }
+    // Most writers leave out folder entries: the folders on the way are made here, all
+    // of them inside the destination.
+    platform::CreateFolders(ParentOf(path), std::nullopt);
+    platform::WritableFile file;
+    if (file.Create(path) != 0) {
+      ZLOG(kFunction, kTag, 4, "Can not create file :", path);
+      return false;
+    }
+    if (const int error = _CopyContent(file); error != 0) {
+      file.Discard();
+      ZLOG(kFunction, kTag, 4, "Can not write zip entry :", name, ", error: ", error);
+      return false;
+    }
+    // The size and CRC are checked once the entry has been read to its end: a mismatch
+    // or damaged data shows as an error instead of the entry's end.
+    if (zip_.GetLastError() != wxSTREAM_EOF) {
+      file.Discard();
+      ZLOG(kFunction, kTag, 4, "Damaged zip entry :", name);
+      return false;
+    }
+    if (const std::optional<std::uint32_t> mode = PermissionBits(entry)) file.ApplyMode(*mode);
+    if (const int error = file.Close(); error != 0) {
+      file.Discard();
+      ZLOG(kFunction, kTag, 4, "Can not write zip entry :", name, ", error: ", error);
+      return false;
+    }
+    extracted_.push_back(path);
+    return true;
+  }
+
+  // Copies the open entry into the file; 0 or the error of the write that failed.
+  int _CopyContent(platform::WritableFile& file) {
+    std::unique_ptr<char[]> buffer(new char[kCopySize]);
+    while (!zip_.Eof()) {
+      zip_.Read(buffer.get(), kCopySize);
+      const std::size_t count = zip_.LastRead();
+      if (count == 0) break;
+      if (const int error = file.Write(buffer.get(), count); error != 0) return error;
+    }
+    return 0;
+  }
+
+  wxZipInputStream& zip_;
+  const int archiveFile_;
+  const std::wstring& destination_;
+  std::vector<std::wstring>& extracted_;
+};
 
 }  // namespace
 
@@ -70,40 +194,9 @@ bool Unzip::ExtractZipFiles(const std::wstring& archivePath, const std::wstring&
     ZLOG(kFunction, kTag, 4, "Can not open file");
     return false;
   }
-  wxZipInputStream zip(archive, wxConvLocal);
-  bool result = false;
-  for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry;
-       entry.reset(zip.GetNextEntry())) {
-    result = true;
-    const std::wstring name = EntryName(*entry);
-    const std::wstring path = destination + L"/" + name;
-    if (!StaysInside(name)) {
-      ZLOG(kFunction, kTag, 4, "Can not read zip entry :", name);
-      result = false;
-      break;
-    }
-    if (entry->IsDir()) {
-      platform::CreateFolders(path, PermissionBits(*entry));
-      continue;
-    }
-    if (!zip.OpenEntry(*entry)) {
-      ZLOG(kFunction, kTag, 4, "Can not read zip entry :", name);
-      result = false;
-      break;
-    }
-    // Most writers leave out folder entries: the folders on the way are made here, all
-    // of them inside the destination.
-    platform::CreateFolders(ParentOf(path), std::nullopt);
-    platform::WritableFile file;
-    if (file.Create(path) != 0) {
-      ZLOG(kFunction, kTag, 4, "Can not create file :", path);
-      result = false;
-      break;
-    }
-    CopyContent(zip, file);
-    if (const std::optional<std::uint32_t> mode = PermissionBits(*entry)) file.ApplyMode(*mode);
-    extractedFiles.push_back(path);
-    file.Close();
-  }
-  return result;
+  // Names flagged UTF-8 are read as UTF-8 by the stream itself; the others are code page
+  // 437, as the ZIP format has them.
+  Cp437Conv names;
+  wxZipInputStream zip(archive, names);
+  return Extraction(zip, archive.GetFile()->fd(), destination, extractedFiles).Run();
 }

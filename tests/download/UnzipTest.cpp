@@ -1,10 +1,14 @@
 // The extraction with archives made by Info-ZIP zip and by Python's zipfile.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <wx/string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "download/Cp437Conv.h"
 #include "download/FileDownloader.h"
 #include "download/Unzip.h"
 #include "system/strutils.h"
@@ -52,6 +56,64 @@ void InfoZip(const std::string& folder, const std::string& archive, const std::s
   ASSERT_EQ(result.exitCode, 0) << result.output;
 }
 
+// Replaces a placeholder in an entry's name with bytes the zip tool cannot write as they
+// are: in the local header and in the central directory (names are not covered by the CRC).
+void PatchName(const std::string& archive, const std::string& placeholder, const std::string& actual) {
+  ASSERT_EQ(placeholder.size(), actual.size());
+  std::string bytes = testsupport::ReadFile(archive);
+  int patched = 0;
+  for (std::size_t at = bytes.find(placeholder); at != std::string::npos;
+       at = bytes.find(placeholder, at + 1)) {
+    bytes.replace(at, actual.size(), actual);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2) << placeholder;
+  testsupport::WriteFile(archive, bytes);
+}
+
+// Where the two headers of an entry keep its name and CRC.
+struct Header {
+  std::string signature;
+  std::size_t nameAt;
+  std::size_t crcAt;
+};
+const Header kLocalHeader{"PK\x03\x04", 30, 14};
+const Header kCentralHeader{"PK\x01\x02", 46, 16};
+
+// Applies a change to the entry's header of the given kind; false when there is none.
+bool ChangeHeader(std::string& bytes, const Header& header, const std::string& name,
+                  const std::function<void(std::size_t)>& change) {
+  for (std::size_t at = bytes.find(header.signature); at != std::string::npos;
+       at = bytes.find(header.signature, at + 1)) {
+    if (bytes.compare(at + header.nameAt, name.size(), name) == 0) {
+      change(at);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The entry's CRC no longer matches its data, in both headers alike.
+void SpoilCrc(const std::string& archive, const std::string& name) {
+  std::string bytes = testsupport::ReadFile(archive);
+  for (const Header& header : {kLocalHeader, kCentralHeader}) {
+    ASSERT_TRUE(ChangeHeader(bytes, header, name, [&](std::size_t at) { bytes[at + header.crcAt] ^= 0x5a; }));
+  }
+  testsupport::WriteFile(archive, bytes);
+}
+
+// The central directory breaks off at the entry's record.
+void BreakCentralRecord(const std::string& archive, const std::string& name) {
+  std::string bytes = testsupport::ReadFile(archive);
+  ASSERT_TRUE(ChangeHeader(bytes, kCentralHeader, name, [&](std::size_t at) { bytes.replace(at, 4, "XXXX"); }));
+  testsupport::WriteFile(archive, bytes);
+}
+
+void CutInHalf(const std::string& archive) {
+  const std::string bytes = testsupport::ReadFile(archive);
+  testsupport::WriteFile(archive, bytes.substr(0, bytes.size() / 2));
+}
+
 mode_t Umask() {
   const mode_t mask = umask(022);
   umask(mask);
@@ -63,6 +125,39 @@ mode_t ModeOf(const std::string& path) {
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
 }
+
+// Sets the process's umask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// A small file system of its own mounted over a folder while the object lives (root only).
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
+    mounted_ = geteuid() == 0 &&
+               testsupport::RunProcess({"mount", "-t", "tmpfs", "-o", "size=" + size + ",mode=0700", "tmpfs",
+                                        folder_})
+                       .exitCode == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) testsupport::RunProcess({"umount", "-l", folder_});
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
 
 class UnzipTest : public testing::Test {
  protected:
@@ -187,6 +282,186 @@ TEST_F(UnzipTest, AFileThatCannotBeCreatedStopsTheExtraction) {
   const int before = CountLinesContaining(LogFile(), line);
   EXPECT_FALSE(Unpack());
   EXPECT_EQ(CountLinesContaining(LogFile(), line), before + 1);
+}
+
+// Archives that must not be unpacked: the extraction fails at the named entry, whatever was
+// written of that entry is gone, nothing after it is written, nothing is left to start and
+// the archive itself is deleted.
+TEST_F(UnzipTest, HostileArchivesFailAtTheEntryTheyBreak) {
+  const std::string bulk(20000, 's');
+  const struct {
+    std::string what;
+    std::vector<Entry> entries;
+    std::function<void(const std::string&)> damage;
+    std::string line;  // the log line, naming the entry
+    std::vector<std::string> left;
+    std::vector<std::string> gone;
+  } cases[] = {
+      {"CRC that does not match",
+       {{"first.exe", "f"}, {"setup.exe", bulk}, {"later.exe", "l"}},
+       [](const std::string& archive) { SpoilCrc(archive, "setup.exe"); },
+       "Damaged zip entry :setup.exe",
+       {"first.exe"},
+       {"setup.exe", "later.exe"}},
+      {"archive cut in the middle",
+       {{"first.exe", bulk}, {"setup.exe", bulk}},
+       CutInHalf,
+       "Can not read zip archive",
+       {},
+       {"first.exe", "setup.exe"}},
+      {"central directory broken after the first entry",
+       {{"first.exe", "f"}, {"setup.exe", "s"}},
+       [](const std::string& archive) { BreakCentralRecord(archive, "setup.exe"); },
+       "Can not read zip archive after entry :first.exe",
+       {"first.exe"},
+       {"setup.exe"}},
+      {"entry named like the archive",
+       {{"first.exe", "f"}, {"installer.zip", "x"}, {"setup.exe", "s"}},
+       nullptr,
+       "Can not read zip entry :installer.zip",
+       {"first.exe"},
+       {"setup.exe"}},
+      {"entry named like the archive through ./",
+       {{"first.exe", "f"}, {"./installer.zip", "x"}, {"setup.exe", "s"}},
+       nullptr,
+       "Can not read zip entry :installer.zip",
+       {"first.exe"},
+       {"setup.exe"}},
+      {"zero byte in a folder name",
+       {{"..X/", "", 040777}, {"setup.exe", "s"}},
+       [](const std::string& archive) { PatchName(archive, "..X/", std::string("..\0/", 4)); },
+       "Can not read zip entry :..\\0",
+       {},
+       {"setup.exe"}},
+      {"zero byte in a file name",
+       {{"a.txtX.exe", "a"}},
+       [](const std::string& archive) { PatchName(archive, "a.txtX.exe", std::string("a.txt\0.exe", 10)); },
+       "Can not read zip entry :a.txt\\0.exe",
+       {},
+       {"a.txt"}},
+      {"name flagged UTF-8 that is not",
+       {{"first.exe", "f"}, {"Gr\xc3\xbc.exe", "s"}},
+       [](const std::string& archive) { PatchName(archive, "Gr\xc3\xbc", "Gr\xff\xfe"); },
+       "Can not read the name of zip entry number :2",
+       {"first.exe"},
+       {}},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.what);
+    testsupport::TempDir downloads;  // owner-only, as a user's own Downloads folder
+    const std::string folder = downloads / "Orvanta_Zentrivo_Installer";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string archive = folder + "/installer.zip";
+    PythonZip(archive, item.entries);
+    if (item.damage) item.damage(archive);
+    const int before = CountLinesContaining(LogFile(), item.line);
+
+    FileDownloader downloader;
+    std::string installer = "untouched";
+    EXPECT_FALSE(downloader.UnzipInstaller(folder, "installer.zip", installer));
+    EXPECT_EQ(installer, "untouched");
+    EXPECT_EQ(CountLinesContaining(LogFile(), item.line), before + 1) << item.line;
+    EXPECT_FALSE(FileExists(archive));
+    for (const std::string& name : item.left) EXPECT_TRUE(FileExists(folder + "/" + name)) << name;
+    for (const std::string& name : item.gone) EXPECT_FALSE(FileExists(folder + "/" + name)) << name;
+    EXPECT_EQ(ModeOf(downloads.Path()), 0700u);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+  }
+}
+
+// The archive is recognised as a file, not by its name: a destination given by another
+// path (a link to the folder) does not let an entry write over it.
+TEST_F(UnzipTest, TheArchiveIsKnownByIdentityNotByName) {
+  PythonZip(Archive(), {{"first.exe", "f"}, {"installer.zip", "x"}, {"setup.exe", "s"}});
+  const std::string bytes = testsupport::ReadFile(Archive());
+  testsupport::TempDir links;
+  ASSERT_EQ(symlink(folder_.Path().c_str(), (links / "installer").c_str()), 0);
+  std::vector<std::wstring> files;
+  EXPECT_FALSE(Unzip::ExtractZipFiles(strutils::MBToWide(Archive()), strutils::MBToWide(links / "installer"),
+                                      files));
+  EXPECT_EQ(testsupport::ReadFile(Archive()), bytes);
+  EXPECT_FALSE(FileExists(folder_ / "setup.exe"));
+}
+
+// Names without the UTF-8 flag are code page 437, as Windows zip tools write them; names
+// with the flag are UTF-8. Either way the files land under the decoded names.
+TEST_F(UnzipTest, EntryNamesAreDecodedByTheirFlag) {
+  const std::string installer = "Gr\xc3\xbc\xc3\x9f" "e.exe";  // Grüße.exe
+  const std::string notes = "\xc3\x84/notes.txt";              // Ä/notes.txt
+  const struct {
+    std::string what;
+    std::vector<Entry> entries;
+    std::function<void(const std::string&)> patch;
+  } cases[] = {
+      {"code page 437",
+       {{"_/notes.txt", "n"}, {"Gr__e.exe", "installer bytes"}},
+       [](const std::string& archive) {
+         PatchName(archive, "_/notes.txt", "\x8e/notes.txt");
+         PatchName(archive, "Gr__e.exe", "Gr\x81\xe1" "e.exe");
+       }},
+      {"UTF-8 flagged", {{notes, "n"}, {installer, "installer bytes"}}, nullptr},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.what);
+    PythonZip(Archive(), item.entries);
+    if (item.patch) item.patch(Archive());
+    EXPECT_TRUE(Unpack());
+    EXPECT_EQ(installer_, folder_ / installer);
+    EXPECT_EQ(testsupport::ReadFile(folder_ / installer), "installer bytes");
+    EXPECT_EQ(testsupport::ReadFile(folder_ / notes), "n");
+  }
+}
+
+// Every byte of the code page against Python's own codec, and back.
+TEST(Cp437ConvTest, AgreesWithPythonsCodecOnEveryByte) {
+  std::string bytes;
+  for (int byte = 1; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  const auto python = testsupport::RunProcess(
+      {"/usr/bin/python3", "-c",
+       "import sys; sys.stdout.buffer.write(bytes(range(1, 256)).decode('cp437').encode('utf-8'))"});
+  ASSERT_EQ(python.exitCode, 0) << python.output;
+
+  const Cp437Conv conv;
+  const wxString decoded(bytes.data(), conv, bytes.size());
+  EXPECT_EQ(std::string(decoded.utf8_str()), python.output);
+  const wxScopedCharBuffer encoded = decoded.mb_str(conv);
+  EXPECT_EQ(std::string(encoded.data(), encoded.length()), bytes);
+  EXPECT_EQ(wxString(L"\u20ac").mb_str(conv).length(), 0u);  // no euro sign in the code page
+}
+
+// A folder entry for the destination itself ("./") does not hand its mode to the
+// installer folder, which stays its owner's alone.
+TEST_F(UnzipTest, TheInstallerFolderKeepsItsMode) {
+  const ScopedUmask open(0);
+  ASSERT_EQ(chmod(folder_.Path().c_str(), 0700), 0);
+  PythonZip(Archive(), {{"./", "", 040777}, {"setup.exe", "s"}});
+  EXPECT_TRUE(Unpack());
+  EXPECT_EQ(ModeOf(folder_.Path()), 0700u);
+  EXPECT_EQ(testsupport::ReadFile(installer_), "s");
+}
+
+// A disk that fills up while the installer is written: the cut installer is removed and
+// the extraction fails.
+TEST_F(UnzipTest, AFullDiskFailsTheEntryAndRemovesItsFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  testsupport::WriteFile(source_ / "readme.txt", "read me");
+  testsupport::WriteFile(source_ / "setup.exe", std::string(24 << 20, '\0'), 0755);  // deflates to ~25 KiB
+  testsupport::TempDir archives;
+  InfoZip(source_.Path(), archives / "installer.zip", "-D");
+  testsupport::TempDir disk;
+  const SmallDisk small(disk.Path(), "1m");
+  if (!small.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  testsupport::CopyFile(archives / "installer.zip", disk / "installer.zip");
+  const std::string line = "Can not write zip entry :setup.exe, error: 28";  // ENOSPC
+  const int before = CountLinesContaining(LogFile(), line);
+
+  FileDownloader downloader;
+  std::string installer = "untouched";
+  EXPECT_FALSE(downloader.UnzipInstaller(disk.Path(), "installer.zip", installer));
+  EXPECT_EQ(installer, "untouched");
+  EXPECT_EQ(CountLinesContaining(LogFile(), line), before + 1);
+  EXPECT_FALSE(FileExists(disk / "setup.exe"));
+  EXPECT_FALSE(FileExists(disk / "installer.zip"));
 }
 
 }  // namespace
