@@ -14,6 +14,7 @@
 #include "download/Cp437Conv.h"
 #include "platform/file_identity.h"
 #include "platform/file_write.h"
+#include "system/strutils.h"
 
 namespace {
 
@@ -21,9 +22,25 @@ constexpr const char* kFunction = "Unzip::ExtractZipFiles";
 constexpr const char* kTag = "FileDownloader";
 constexpr std::size_t kCopySize = 256 * 1024;
 
+// Names without the UTF-8 flag come in as code page 437. Zip tools on Unix write such
+// names in their own encoding instead (in practice UTF-8): an entry made on Unix whose
+// bytes are valid text in ours is read so, as the system's own unzip reads it. Code page
+// 437 gives every byte a character of its own, so the bytes can be had back exactly.
+std::wstring UnixName(const wxZipEntry& entry, const std::wstring& name) {
+  if ((entry.GetFlags() & wxZIP_LANG_ENC_UTF8) != 0 || !entry.IsMadeByUnix()) return name;
+  // A zero byte would end the converted text early and hide it from the name checks.
+  if (name.find(L'\0') != std::wstring::npos) return name;
+  const Cp437Conv cp437;
+  const wxString text(name);
+  const wxScopedCharBuffer bytes = text.mb_str(cp437);  // may point into text
+  if (bytes.length() == 0) return name;
+  const std::wstring local = strutils::MBToWide(std::string(bytes.data(), bytes.length()));
+  return local.empty() ? name : local;
+}
+
 // The entry's name with "/" between its folders; writers for Windows may use "\".
 std::wstring EntryName(const wxZipEntry& entry) {
-  std::wstring name = entry.GetName(wxPATH_UNIX).ToStdWstring();
+  std::wstring name = UnixName(entry, entry.GetName(wxPATH_UNIX).ToStdWstring());
   for (wchar_t& c : name) {
     if (c == L'\\') c = L'/';
   }

@@ -383,28 +383,49 @@ TEST_F(UnzipTest, TheArchiveIsKnownByIdentityNotByName) {
   EXPECT_FALSE(FileExists(folder_ / "setup.exe"));
 }
 
+// The system an entry was made on, as the central directory records it.
+void SetMadeBy(const std::string& archive, const std::string& name, unsigned char system) {
+  std::string bytes = testsupport::ReadFile(archive);
+  ASSERT_TRUE(ChangeHeader(bytes, kCentralHeader, name, [&](std::size_t at) { bytes[at + 5] = static_cast<char>(system); }));
+  testsupport::WriteFile(archive, bytes);
+}
+
 // Names without the UTF-8 flag are code page 437, as Windows zip tools write them; names
-// with the flag are UTF-8. Either way the files land under the decoded names.
-TEST_F(UnzipTest, EntryNamesAreDecodedByTheirFlag) {
+// with the flag are UTF-8; Info-ZIP on Unix writes the bytes of its own encoding without
+// the flag. Either way the files land under the decoded names.
+TEST_F(UnzipTest, EntryNamesAreDecodedByTheirFlagAndMaker) {
   const std::string installer = "Gr\xc3\xbc\xc3\x9f" "e.exe";  // Grüße.exe
   const std::string notes = "\xc3\x84/notes.txt";              // Ä/notes.txt
+  const std::string cp437Installer = "Gr\x81\xe1" "e.exe";
+  const std::string cp437Notes = "\x8e/notes.txt";
+  const auto cp437Names = [&](const std::string& archive) {
+    PythonZip(archive, {{"_/notes.txt", "n"}, {"Gr__e.exe", "installer bytes"}});
+    PatchName(archive, "_/notes.txt", cp437Notes);
+    PatchName(archive, "Gr__e.exe", cp437Installer);
+  };
   const struct {
     std::string what;
-    std::vector<Entry> entries;
-    std::function<void(const std::string&)> patch;
+    std::function<void(const std::string&)> make;
   } cases[] = {
-      {"code page 437",
-       {{"_/notes.txt", "n"}, {"Gr__e.exe", "installer bytes"}},
-       [](const std::string& archive) {
-         PatchName(archive, "_/notes.txt", "\x8e/notes.txt");
-         PatchName(archive, "Gr__e.exe", "Gr\x81\xe1" "e.exe");
+      {"code page 437 from a Windows tool",
+       [&](const std::string& archive) {
+         cp437Names(archive);
+         SetMadeBy(archive, cp437Notes, 0);
+         SetMadeBy(archive, cp437Installer, 0);
        }},
-      {"UTF-8 flagged", {{notes, "n"}, {installer, "installer bytes"}}, nullptr},
+      // Not valid in the locale's encoding either: the format's own reading stands.
+      {"code page 437 made on Unix", cp437Names},
+      {"UTF-8 flagged", [&](const std::string& archive) { PythonZip(archive, {{notes, "n"}, {installer, "installer bytes"}}); }},
+      {"Info-ZIP on Unix, UTF-8 without the flag",
+       [&](const std::string& archive) {
+         testsupport::WriteFile(source_ / notes, "n");
+         testsupport::WriteFile(source_ / installer, "installer bytes");
+         InfoZip(source_.Path(), archive);
+       }},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.what);
-    PythonZip(Archive(), item.entries);
-    if (item.patch) item.patch(Archive());
+    item.make(Archive());
     EXPECT_TRUE(Unpack());
     EXPECT_EQ(installer_, folder_ / installer);
     EXPECT_EQ(testsupport::ReadFile(folder_ / installer), "installer bytes");
