@@ -1,7 +1,6 @@
 #include "platform/sockets.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,39 +20,12 @@ namespace {
 
 constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
-int SetBlocking(int fd, bool blocking) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return errno;
-  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-  return fcntl(fd, F_SETFL, wanted) == 0 ? 0 : errno;
-}
-
-int SetTransferTimeouts(int fd, std::chrono::milliseconds limit) {
-  timeval value{};
-  value.tv_sec = static_cast<time_t>(limit.count() / 1000);
-  value.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
-  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return errno;
-  if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value) != 0) return errno;
-  return 0;
-}
-
-// Waits for a non-blocking connect to finish; ETIMEDOUT when the time is up.
-int FinishConnect(int fd, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd entry{fd, POLLOUT, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return errno;
-    if (ready == 0) return ETIMEDOUT;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
-    return error;
-  }
+// The time left, rounded up to whole milliseconds so a wait never ends early; 0 when
+// the deadline has passed.
+int MillisecondsLeft(Deadline deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return 0;
+  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));
 }
 
 }  // namespace
@@ -112,27 +86,39 @@ HostAddress DottedAddress(const std::string& text) {
 
 int Socket::Create() {
   Close();
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   return fd_ == -1 ? errno : 0;
 }
 
-int Socket::Connect(const HostAddress& host, int port) {
+int Socket::Connect(const HostAddress& host, int port, Deadline deadline) {
   if (fd_ == -1) return EBADF;
   if (host.family != AF_INET || host.address == kNoAddress) return EADDRNOTAVAIL;
   if (port < 0 || port > 65535) return EINVAL;
+  if (MillisecondsLeft(deadline) == 0) return ETIMEDOUT;
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_addr.s_addr = host.address;
   target.sin_port = htons(static_cast<std::uint16_t>(port));
-  const std::chrono::milliseconds limit = SocketTimeout();
-  if (const int error = SetBlocking(fd_, false)) return error;
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 0;
+  if (errno != EINPROGRESS) return errno;
+  if (const int error = WaitUntil(SocketWait::Writable, deadline)) return error;
   int error = 0;
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-    error = errno == EINPROGRESS ? FinishConnect(fd_, limit) : errno;
-  }
-  if (error == 0) error = SetBlocking(fd_, true);
-  if (error == 0) error = SetTransferTimeouts(fd_, limit);
+  socklen_t length = sizeof error;
+  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
   return error;
+}
+
+int Socket::WaitUntil(SocketWait what, Deadline deadline) const {
+  if (fd_ == -1) return EBADF;
+  pollfd entry{fd_, static_cast<short>(what == SocketWait::Readable ? POLLIN : POLLOUT), 0};
+  for (;;) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return ETIMEDOUT;
+    const int ready = poll(&entry, 1, left);
+    if (ready > 0) return 0;
+    if (ready < 0 && errno != EINTR) return errno;
+    // Nothing yet (or a signal): the loop looks at the clock again.
+  }
 }
 
 void Socket::Close() {

@@ -1,12 +1,14 @@
 // TCP sockets (the stand-in for Windows Sockets 2.2: WSAStartup, gethostbyname,
 // inet_addr, socket, connect).
 //
-// Unlike plain Winsock, every socket here has bounded waits: connecting, sending and
-// receiving each give up after SocketTimeout() (30 s; $ZENTRIVO_SOCKET_TIMEOUT_MS sets
-// another value in milliseconds), and the blocked call then fails as a network error of
-// that step. A peer that accepts and never answers cannot block its caller for ever.
+// Unlike plain Winsock, a socket here never blocks: it is made non-blocking, connected
+// within a deadline, and its user waits for it with WaitUntil, up to the same deadline.
+// A peer that accepts and never answers, or answers a byte now and then, cannot hold its
+// caller past the deadline. SocketTimeout() is the time one exchange is given (30 s;
+// $ZENTRIVO_SOCKET_TIMEOUT_MS sets another value in milliseconds).
 //
-// Results are 0 or an errno value (for look-ups, an EAI_* code).
+// Results are 0 or an errno value (for look-ups, an EAI_* code); ETIMEDOUT when the
+// deadline passed.
 #pragma once
 
 #include <signal.h>
@@ -18,6 +20,8 @@
 namespace platform {
 
 std::chrono::milliseconds SocketTimeout();
+
+using Deadline = std::chrono::steady_clock::time_point;
 
 // The start-up of the socket layer for the calling thread, for as long as the object
 // lives. A write to a connection the peer has closed reports EPIPE to the writer
@@ -49,6 +53,8 @@ int LookupHost(const std::string& name, HostAddress& host);
 inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 HostAddress DottedAddress(const std::string& text);
 
+enum class SocketWait { Readable, Writable };
+
 // One TCP socket, closed when the object goes.
 class Socket {
  public:
@@ -57,10 +63,14 @@ class Socket {
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
+  // A non-blocking TCP socket.
   int Create();
-  // Connects to an address (network byte order) and port within SocketTimeout(), and
-  // bounds later sends and receives the same way.
-  int Connect(const HostAddress& host, int port);
+  // Connects to an address (network byte order) and port before the deadline; a deadline
+  // already past dials nothing.
+  int Connect(const HostAddress& host, int port, Deadline deadline);
+  // Waits until the socket can be read or written (or has an error or hang-up for the next
+  // call to report), or the deadline passes.
+  int WaitUntil(SocketWait what, Deadline deadline) const;
   int Handle() const { return fd_; }
   bool IsOpen() const { return fd_ != -1; }
   void Close();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +47,7 @@ bool EndsWithCrt(const std::string& name) {
 }  // namespace
 
 OpenSSLMgr::OpenSSLMgr() {
+  deadline = std::chrono::steady_clock::now() + platform::SocketTimeout();
   certIndex = _GetCertIndex();
   _ListCaFiles();
 }
@@ -82,7 +85,7 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::Connect(const std::string& host, int port)
   const bool haveStored = certIndex >= 0 && certIndex < count;
   if (haveStored) {
     result = _ConnectImp(certIndex, host, port);
-    if (result == eNetSuccess) return result;
+    if (result == eNetSuccess || _TimeIsUp()) return result;
   }
   if (caFiles.empty()) return eNetHandshakeFailed;
   for (int i = 0; i < count; ++i) {
@@ -94,6 +97,7 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::Connect(const std::string& host, int port)
     }
     // A failed TCP connect anywhere is what the caller hears about.
     if (result != eNetConnectFailed) result = attempt;
+    if (_TimeIsUp()) break;  // the other files would only fail at once
   }
   return result;
 }
@@ -138,7 +142,9 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_ConnectImp(int index, const std::string& 
     hostEntry = platform::DottedAddress(hostName.get());
   }
   if (socket.Create() != 0) return _FailConnect("socket() Error", eNetInternalError);
-  if (socket.Connect(hostEntry, port) != 0) return _FailConnect("connect() Error", eNetConnectFailed);
+  if (socket.Connect(hostEntry, port, deadline) != 0) {
+    return _FailConnect("connect() Error", eNetConnectFailed);
+  }
 
   ssl.reset(SSL_new(ctx.get()));
   if (!ssl) return _FailConnect("SSL_new() Error", eNetInternalError);
@@ -149,8 +155,10 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_ConnectImp(int index, const std::string& 
     return _FailConnect("Failed to set socket", eNetInternalError);
   }
   SSL_set_tlsext_host_name(ssl.get(), hostName.get());
-  if (SSL_connect(ssl.get()) == 1) return eNetSuccess;
+  bool timedOut = false;
+  if (_RetryUntilDeadline([this] { return SSL_connect(ssl.get()); }, &timedOut) == 1) return eNetSuccess;
 
+  if (timedOut) ZLOG("OpenSSLMgr::_ConnectImp", kTag, 4, "SSL handshake timed out");
   const long verifyResult = SSL_get_verify_result(ssl.get());
   ZLOG("OpenSSLMgr::_ConnectImp", kTag, 4, "SSL connect Error: ", "[", verifyResult, "] ",
        X509_verify_cert_error_string(verifyResult));
@@ -197,9 +205,37 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::Verify_Certificate(const std::string& host
   return revocation;
 }
 
+int OpenSSLMgr::_RetryUntilDeadline(const std::function<int()>& call, bool* timedOut) {
+  for (;;) {
+    ERR_clear_error();  // so that SSL_get_error reads this call's outcome
+    const int result = call();
+    if (result > 0) return result;
+    platform::SocketWait wait;
+    switch (SSL_get_error(ssl.get(), result)) {
+      case SSL_ERROR_WANT_READ:
+        wait = platform::SocketWait::Readable;
+        break;
+      case SSL_ERROR_WANT_WRITE:
+        wait = platform::SocketWait::Writable;
+        break;
+      default:
+        return result;
+    }
+    const int error = socket.WaitUntil(wait, deadline);
+    if (error != 0) {
+      if (timedOut != nullptr) *timedOut = error == ETIMEDOUT;
+      return result;
+    }
+  }
+}
+
+bool OpenSSLMgr::_TimeIsUp() const { return std::chrono::steady_clock::now() >= deadline; }
+
 bool OpenSSLMgr::Send(const std::string& data) {
   // One write of everything: without partial writes, SSL_write sends all or fails.
-  const int written = ssl ? SSL_write(ssl.get(), data.data(), static_cast<int>(data.size())) : -1;
+  const int written =
+      ssl ? _RetryUntilDeadline([&] { return SSL_write(ssl.get(), data.data(), static_cast<int>(data.size())); })
+          : -1;
   if (written == -1) {
     ZLOG("OpenSSLMgr::Send", kTag, 4, "Failed to send the data");
     Close();
@@ -212,18 +248,18 @@ bool OpenSSLMgr::Recv(std::string& data) {
   std::string collected;
   char buffer[4096];
   for (;;) {
-    const int n = ssl ? SSL_read(ssl.get(), buffer, static_cast<int>(sizeof buffer)) : -1;
-    if (n > 0) {
-      collected.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n == -1) {
+    // Never more than one byte past the bound: that byte is enough to refuse the reply.
+    const std::size_t room = std::min(sizeof buffer, kMaxReply + 1 - collected.size());
+    const int n = ssl ? _RetryUntilDeadline([&] { return SSL_read(ssl.get(), buffer, static_cast<int>(room)); })
+                      : -1;
+    if (n > 0) collected.append(buffer, static_cast<std::size_t>(n));
+    if (n == -1 || collected.size() > kMaxReply) {
       ZLOG("OpenSSLMgr::Recv", kTag, 4, "Failed to receive the data");
       Close();
       return false;
     }
     // 0: the server closed, with or without a close_notify; what came is the reply.
-    break;
+    if (n <= 0) break;
   }
   ERR_clear_error();
   data = std::move(collected);

@@ -5,12 +5,18 @@
 // The CA files are the "*.crt" files beside the launcher. The one that worked last is
 // remembered in the registry ("Policy" under HKLM\SOFTWARE\Orvanta Zentrivo) and tried
 // first; then every other one in turn.
+//
+// The whole exchange of one object (connecting, handshake, request, reply) has one
+// deadline, platform::SocketTimeout() after the object was made, and the reply is at most
+// kMaxReply bytes: a server that trickles or never stops fails the step it is in.
 #pragma once
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +26,9 @@
 
 class OpenSSLMgr {
  public:
+  // The most a reply may hold; a sealed answer is a few hundred bytes.
+  static constexpr std::size_t kMaxReply = 1 << 20;
+
   OpenSSLMgr();
   ~OpenSSLMgr();
   OpenSSLMgr(const OpenSSLMgr&) = delete;
@@ -54,6 +63,11 @@ class OpenSSLMgr {
   eOpenSSL_NETWORK_ERR_TYPE _ConnectImp(int index, const std::string& host, int port);
   eOpenSSL_NETWORK_ERR_TYPE _FailConnect(const char* text, eOpenSSL_NETWORK_ERR_TYPE result);
   eOpenSSL_NETWORK_ERR_TYPE _FailVerify(const char* text, eOpenSSL_NETWORK_ERR_TYPE result);
+  // Repeats a TLS call while all it lacks is the socket being readable or writable, each
+  // time after waiting for that until the deadline. Gives the call's last result;
+  // timedOut, where given, tells whether the deadline ended the waiting.
+  int _RetryUntilDeadline(const std::function<int()>& call, bool* timedOut = nullptr);
+  bool _TimeIsUp() const;
   void _ListCaFiles();
   int _GetCertIndex();
   void _SetCertIndex(int index);
@@ -80,4 +94,5 @@ class OpenSSLMgr {
   std::vector<std::wstring> caFiles;
   std::string caFilePath;
   bool skipRevocationCheck = true;
+  platform::Deadline deadline;
 };

@@ -98,6 +98,7 @@ TEST(RequestLauncherInfo, AcceptsRepliesInEveryShapeTheServerMaySend) {
       {"trailing bytes", {"--trailing", "   \x01 trailing"}, kCaption, "1.0.0"},
       {"ZENVER as a number", {"--field-json", "ZENVER=5"}, kCaption, "5"},
       {"localised caption", {}, localised, "1.0.0"},
+      {"a reply of the greatest size, 1 MiB", {"--reply-size", "1048576"}, kCaption, "1.0.0"},
   };
   for (const Case& c : cases) {
     TrustingFolder app(c.caption);
@@ -203,6 +204,37 @@ TEST(RequestLauncherInfo, AServerSilentInTheHandshakeGivesFalseWithinTheTimeOut)
   EXPECT_EQ(app.LogLines("SSL connect Error: "), 5);
   EXPECT_EQ(app.LogLines("SSL Connection Error, policy check Fail"), 5);
   EXPECT_LT(outcome.seconds, 20.0);
+}
+
+// A reply that never ends, or that comes so slowly that it would never end, fails its
+// attempt at the size bound or at the attempt's time limit; the cycle then goes on as for
+// an unreachable server.
+TEST(RequestLauncherInfo, ServersThatNeverFinishCostFiveBoundedAttempts) {
+  constexpr double kLimitSeconds = 1.0;
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string logLine;
+    std::size_t requests;  // that the server read
+    int connectionErrors;
+  };
+  const Case cases[] = {
+      {"endless reply", {"--endless"}, "Failed to receive the data", 5, 0},
+      {"reply one record per byte", {"--trickle", "0.02"}, "Failed to receive the data", 5, 0},
+      {"handshake one byte at a time", {"--trickle-tcp", "0.02"}, "SSL handshake timed out", 0, 5},
+  };
+  for (const Case& c : cases) {
+    TrustingFolder app;
+    PolicyServer server(commtest::Certificates(), "localhost", c.options);
+    const Outcome outcome = Request(app, server, {"ZENTRIVO_SOCKET_TIMEOUT_MS=1000"});
+    EXPECT_EQ(Field(outcome.run.output, "result"), "0") << c.name << "\n" << outcome.run.output;
+    EXPECT_EQ(outcome.run.output.find("[Info] Resp: "), std::string::npos) << c.name;
+    EXPECT_EQ(outcome.requests, c.requests) << c.name;
+    EXPECT_EQ(app.LogLines(c.logLine), 5) << c.name << "\n" << testsupport::ReadFile(app.Log());
+    EXPECT_EQ(app.LogLines("SSL Connection Error, policy check Fail"), c.connectionErrors) << c.name;
+    // Five attempts at most one limit each (with room for a busy machine), five waits.
+    EXPECT_LT(outcome.seconds, 5 * (kLimitSeconds + 0.7) + 2.5) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/sockets.h"
+#include "tests/comm/CommTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 using testsupport::ScopedEnv;
+
+platform::Deadline In(milliseconds time) { return steady_clock::now() + time; }
 
 TEST(Sockets, TimeOutIsThirtySecondsUnlessSetInMilliseconds) {
   const std::pair<const char*, milliseconds> cases[] = {
@@ -26,8 +31,30 @@ TEST(Sockets, DottedAddressesThatAreNoAddressAreNeverDialled) {
   EXPECT_EQ(platform::DottedAddress("127.0.0.1").address, 0x0100007Fu);
   platform::Socket socket;
   ASSERT_EQ(socket.Create(), 0);
-  EXPECT_EQ(socket.Connect(platform::DottedAddress("1nvalid"), 443), EADDRNOTAVAIL);
-  EXPECT_EQ(socket.Connect(platform::DottedAddress("127.0.0.1"), 70000), EINVAL);
+  EXPECT_EQ(socket.Connect(platform::DottedAddress("1nvalid"), 443, In(milliseconds(1000))), EADDRNOTAVAIL);
+  EXPECT_EQ(socket.Connect(platform::DottedAddress("127.0.0.1"), 70000, In(milliseconds(1000))), EINVAL);
+}
+
+TEST(Sockets, WaitsEndAtTheDeadline) {
+  commtest::LoopbackListener silent;  // the kernel accepts; nothing is ever said
+  const platform::HostAddress loopback = platform::DottedAddress("127.0.0.1");
+  platform::Socket socket;
+  ASSERT_EQ(socket.Create(), 0);
+  ASSERT_EQ(socket.Connect(loopback, silent.Port(), In(milliseconds(1000))), 0);
+  EXPECT_EQ(socket.WaitUntil(platform::SocketWait::Writable, In(milliseconds(1000))), 0);
+
+  const steady_clock::time_point start = steady_clock::now();
+  EXPECT_EQ(socket.WaitUntil(platform::SocketWait::Readable, start + milliseconds(200)), ETIMEDOUT);
+  const steady_clock::duration waited = steady_clock::now() - start;
+  EXPECT_GE(waited, milliseconds(200));
+  EXPECT_LT(waited, milliseconds(1500));
+
+  // A deadline already past dials nothing.
+  platform::Socket late;
+  ASSERT_EQ(late.Create(), 0);
+  EXPECT_EQ(late.Connect(loopback, silent.Port(), steady_clock::now()), ETIMEDOUT);
+  EXPECT_TRUE(silent.ConnectionArrived());   // the first socket's
+  EXPECT_FALSE(silent.ConnectionArrived());  // and no other
 }
 
 }  // namespace

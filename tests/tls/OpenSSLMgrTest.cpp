@@ -17,8 +17,9 @@ using commtest::LauncherFolder;
 using testsupport::PolicyServer;
 using testsupport::ProcessResult;
 
-ProcessResult RunChannel(const LauncherFolder& app, int port, const std::string& host = "localhost") {
-  return app.Run({"channel", host, std::to_string(port), "/channel/policy"});
+ProcessResult RunChannel(const LauncherFolder& app, int port, const std::string& host = "localhost",
+                         const std::vector<std::string>& env = {}) {
+  return app.Run({"channel", host, std::to_string(port), "/channel/policy"}, env);
 }
 
 std::string StoredPolicy(const LauncherFolder& app) {
@@ -154,6 +155,70 @@ TEST(Channel, ReceivesTheWholeReplyWhateverTheWayTheServerCloses) {
     EXPECT_EQ(Field(run.output, "recv"), "1") << closeNotify << "\n" << run.output;
     EXPECT_EQ(Field(run.output, "reply_end"), "END!") << closeNotify;
     EXPECT_EQ(app.LogLines("Failed to receive the data"), 0);
+  }
+}
+
+// The most a reply may hold: a sealed answer is a few hundred bytes.
+constexpr std::size_t kReplyBound = 1 << 20;
+
+TEST(Channel, AReplyMayFillTheBoundButNotPassIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string recv;
+    std::string replyBytes;
+  };
+  const Case cases[] = {
+      {"exactly the bound", {"--reply-size", std::to_string(kReplyBound)}, "1", std::to_string(kReplyBound)},
+      {"one byte more", {"--reply-size", std::to_string(kReplyBound + 1)}, "0", "0"},
+      {"endless", {"--endless"}, "0", "0"},
+  };
+  for (const Case& c : cases) {
+    LauncherFolder app;
+    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+    PolicyServer server(Certificates(), "localhost", c.options);
+    // A long time limit: what ends the receive here is the size.
+    const ProcessResult run = RunChannel(app, server.Port(), "localhost", {"ZENTRIVO_SOCKET_TIMEOUT_MS=60000"});
+    EXPECT_EQ(Field(run.output, "recv"), c.recv) << c.name << "\n" << run.output;
+    EXPECT_EQ(Field(run.output, "reply_bytes"), c.replyBytes) << c.name;
+    EXPECT_EQ(app.LogLines("OpenSSLMgr::Recv:"), c.recv == "1" ? 0 : 1) << c.name;
+    EXPECT_EQ(app.LogLines("Failed to receive the data"), c.recv == "1" ? 0 : 1) << c.name;
+  }
+}
+
+// Connecting, the handshake, the request and the reply share one time limit, counted from
+// the making of the channel: bytes that keep coming slowly do not extend it, and time
+// spent in one step is gone for the next.
+TEST(Channel, TheWholeExchangeEndsAtOneDeadline) {
+  constexpr long kLimitMs = 1500;
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* lastStep;  // the step that failed, with its result
+    std::string result;
+    std::vector<std::string> logLines;
+  };
+  const Case cases[] = {
+      {"handshake one byte at a time", {"--trickle-tcp", "0.02"}, "connect", "6",
+       {"SSL handshake timed out", "SSL connect Error: "}},
+      {"reply one record per byte", {"--trickle", "0.02"}, "recv", "0", {"Failed to receive the data"}},
+      {"slow handshake, then no reply", {"--delay-handshake", "1.0", "--stall"}, "recv", "0",
+       {"Failed to receive the data"}},
+  };
+  for (const Case& c : cases) {
+    LauncherFolder app;
+    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+    PolicyServer server(Certificates(), "localhost", c.options);
+    const ProcessResult run = RunChannel(app, server.Port(), "localhost",
+                                         {"ZENTRIVO_SOCKET_TIMEOUT_MS=" + std::to_string(kLimitMs)});
+    EXPECT_EQ(Field(run.output, c.lastStep), c.result) << c.name << "\n" << run.output;
+    const std::string elapsed = Field(run.output, "elapsed_ms");
+    ASSERT_NE(elapsed, "<missing>") << c.name << "\n" << run.output;
+    EXPECT_GE(std::stol(elapsed), kLimitMs) << c.name;
+    EXPECT_LT(std::stol(elapsed), kLimitMs + 700) << c.name << ": not later than the limit";
+    for (const std::string& line : c.logLines) {
+      EXPECT_EQ(app.LogLines(line), 1) << c.name << ": " << line << "\n" << testsupport::ReadFile(app.Log());
+    }
   }
 }
 

@@ -169,6 +169,9 @@ def chunked(body, sizes):
     return out + b"0\r\n\r\n"
 
 
+REPLY_HEAD = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+
+
 def http_reply(args, status, body):
     head = "HTTP/1.1 %s\r\nContent-Type: text/plain\r\nConnection: close\r\n" % status
     if args.chunked:
@@ -177,6 +180,24 @@ def http_reply(args, status, body):
     else:
         head += "Content-Length: %d\r\n" % len(body)
     return head.encode("ascii") + b"\r\n" + body
+
+
+def sized_reply(key, text, size):
+    """A 200 reply of exactly size bytes: the sealed text padded with spaces, the rest of
+    the room taken by a padding header."""
+    pad_line = b"X-Padding: \r\n"
+    length_line = b"Content-Length: %d\r\n" % size  # at least as long as the real one
+    budget = size - len(REPLY_HEAD) - len(length_line) - len(pad_line) - 2
+    plain = 3 * (budget // 4) // 16 * 16  # Base64 makes 4 characters of 3 bytes
+    if plain < len(text):
+        sys.exit("policy_server: --reply-size %d is too small for the answer" % size)
+    body = seal(key, text + b" " * (plain - len(text)))
+    head = REPLY_HEAD + b"Content-Length: %d\r\n" % len(body)
+    filler = size - len(head) - len(pad_line) - 2 - len(body)
+    return head + b"X-Padding: " + b"x" * filler + b"\r\n\r\n" + body
+
+
+ENDLESS_PIECE = b"QUFB" * 16384
 
 
 # --- connections ---------------------------------------------------------------------
@@ -223,6 +244,12 @@ class Server:
 
     def serve(self, connection):
         connection.settimeout(self.args.io_timeout)
+        if connection.family != socket.AF_UNIX:
+            # Small writes leave at once, so a trickle reaches the client byte by byte.
+            connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        if self.args.delay_handshake and self.stop.wait(self.args.delay_handshake):
+            connection.close()
+            return
         try:
             tls = self.context.wrap_socket(connection, server_side=True)
         except (ssl.SSLError, OSError):
@@ -240,8 +267,10 @@ class Server:
                 return
             if path != self.args.path:
                 tls.sendall(http_reply(self.args, "404 Not Found", b""))
+            elif self.args.endless:
+                self.send_endless(tls)
             else:
-                tls.sendall(http_reply(self.args, "200 OK", response_body(self.args, self.key, plain)))
+                self.send_reply(tls, self.reply(plain))
             if not self.args.no_close_notify:
                 tls.unwrap()  # close_notify, then wait for the client's
         except (ssl.SSLError, OSError, ValueError):
@@ -250,13 +279,63 @@ class Server:
             # Without unwrap() the socket closes with no close_notify.
             tls.close()
 
+    def reply(self, plain):
+        if self.args.reply_size is not None:
+            text = response_text(self.args, requested_os(plain)).encode("utf-8")
+            return sized_reply(self.key, text, self.args.reply_size)
+        return http_reply(self.args, "200 OK", response_body(self.args, self.key, plain))
+
+    def send_reply(self, tls, data):
+        if not self.args.trickle:
+            tls.sendall(data)
+            return
+        for at in range(len(data)):  # one TLS record per byte
+            tls.sendall(data[at:at + 1])
+            if self.stop.wait(self.args.trickle):
+                return
+
+    def send_endless(self, tls):
+        """A valid reply header, then bytes until the client or the server gives up."""
+        tls.sendall(REPLY_HEAD + b"\r\n")
+        while not self.stop.is_set():
+            tls.sendall(ENDLESS_PIECE)
+
+    def relay(self, client):
+        """Serves the connection behind a raw TCP relay that passes what the server sends
+        on one byte per --trickle-tcp interval: the handshake trickles as well."""
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        inner, outer = socket.socketpair()
+        threading.Thread(target=self.serve, args=(inner,), daemon=True).start()
+        threading.Thread(target=self.pump, args=(client, outer, 0), daemon=True).start()
+        self.pump(outer, client, self.args.trickle_tcp)
+        client.close()
+        outer.close()
+
+    def pump(self, source, target, interval):
+        try:
+            while not self.stop.is_set():
+                data = source.recv(4096)
+                if not data:
+                    break
+                if not interval:
+                    target.sendall(data)
+                    continue
+                for at in range(len(data)):
+                    target.sendall(data[at:at + 1])
+                    if self.stop.wait(interval):
+                        return
+            target.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
     def run(self, listener):
+        handler = self.relay if self.args.trickle_tcp else self.serve
         while not self.stop.is_set():
             try:
                 connection, _ = listener.accept()
             except OSError:
                 break
-            threading.Thread(target=self.serve, args=(connection,), daemon=True).start()
+            threading.Thread(target=handler, args=(connection,), daemon=True).start()
 
 
 def parse_args(argv):
@@ -292,6 +371,18 @@ def parse_args(argv):
     faults.add_argument("--stall", action="store_true", help="read the request and never answer")
     faults.add_argument("--no-close-notify", action="store_true",
                         help="close the connection after the reply without a TLS close_notify")
+    faults.add_argument("--reply-size", type=int,
+                        help="make the whole HTTP reply exactly this many bytes (the sealed answer "
+                             "padded with spaces, the rest in a padding header)")
+    faults.add_argument("--endless", action="store_true",
+                        help="answer with a valid reply header, then bytes until the client closes")
+    faults.add_argument("--trickle", type=float, metavar="SECONDS",
+                        help="send the reply one byte (one TLS record) per SECONDS")
+    faults.add_argument("--trickle-tcp", type=float, metavar="SECONDS",
+                        help="put a raw TCP relay in front that passes what the server sends on one "
+                             "byte per SECONDS, the TLS handshake included")
+    faults.add_argument("--delay-handshake", type=float, metavar="SECONDS",
+                        help="wait this long before answering the client's TLS handshake")
     return p.parse_args(argv)
 
 
