@@ -76,9 +76,12 @@ int Exchange(const std::string& host, int port, const std::string& path, const s
 int main(int argc, char** argv) {
   platform::InitProcessLocale();
   alarm(120);  // a probe never outlives its test
-  // nor takes the machine's memory, whatever a server sends it
+  // nor takes the machine's memory, whatever a server sends it (the sanitizers reserve
+  // terabytes of address space for their shadow memory, and watch the heap themselves)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   const rlimit addressSpace{1UL << 30, 1UL << 30};
   setrlimit(RLIMIT_AS, &addressSpace);
+#endif
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "request" && argc == 3) return Request(argv[2]);
   if (mode == "channel" && argc == 5) return Channel(argv[2], std::stoi(argv[3]), argv[4]);
