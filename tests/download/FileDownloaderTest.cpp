@@ -2,12 +2,16 @@
 // (tools/http_test_server.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,8 +112,8 @@ TEST_F(DownloadTest, AttemptStatusesFollowTheServersAnswer) {
       {"/status/304/setup.zip", 14, 0, 0},
       {"/status/404/setup.zip", 14, 0, 0},
       {"/status/201/setup.zip", 14, 0, 0},
-      {"/body/100000/40000/setup.zip", 0, 40000, 40},    // shorter than announced
-      {"/body/40000/100000/setup.zip", 0, 100000, 250},  // longer than announced
+      {"/body/100000/40000/setup.zip", 0, 40000, 40},  // shorter than announced
+      {"/body/40000/40000/setup.zip", 0, 40000, 100},  // exactly as announced
       {"/redirect/bytes/1000/setup.zip", 0, 1000, 100},
   };
   for (const auto& item : cases) {
@@ -164,6 +168,63 @@ TEST_F(DownloadTest, ServersThatGoQuietTimeOut) {
   EXPECT_LT(Clock::now() - start, 20s);
 }
 
+// One attempt that stops itself (as a cancel would) once a report passes 100 % or ten
+// seconds have gone, so that a downloader writing on past the announced length cannot
+// fill the disk here.
+struct GuardedAttempt {
+  int status = -1;
+  int highest = 0;  // the highest percentage reported
+  std::string written;
+};
+
+GuardedAttempt FetchGuarded(const std::string& url, const std::string& path) {
+  GuardedAttempt attempt;
+  const auto giveUp = Clock::now() + 10s;
+  attempt.status = FileDownloader::FetchToFile(
+      url, path,
+      [&attempt](std::int32_t percent, bool& stop) {
+        attempt.highest = std::max(attempt.highest, static_cast<int>(percent));
+        stop = percent > 100;
+      },
+      [giveUp] { return Clock::now() > giveUp; });
+  attempt.written = testsupport::ReadFile(path);
+  return attempt;
+}
+
+TEST_F(DownloadTest, ABodyThatRunsPastItsLengthEndsTheAttemptBeforeTheExcessIsWritten) {
+  testsupport::TempDir work;
+  const struct {
+    std::string path;
+    std::size_t announced;
+    std::optional<std::size_t> written;  // when the pieces make it certain
+    int highest;
+  } cases[] = {
+      {"/body/40000/100000/setup.zip", 40000, std::nullopt, -1},
+      {"/overrun/1/65536/0/setup.zip", 1, 0, 0},                     // endless, fast
+      {"/overrun/300000/65536/0/setup.zip", 300000, std::nullopt, -1},
+      {"/overrun/1/1/500/setup.zip", 1, 1, 100},                     // a byte at a time
+      {"/overrun/3000/1000/500/setup.zip", 3000, 3000, 100},         // complete, then more
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.path);
+    const std::string file = work / "setup.zip";
+    std::filesystem::remove(file);
+    const auto start = Clock::now();
+    const GuardedAttempt attempt = FetchGuarded(Url(item.path), file);
+    EXPECT_EQ(attempt.status, DownloadStatus::kOverrun);
+    EXPECT_LT(Clock::now() - start, 8s);
+    EXPECT_LE(attempt.highest, 100);
+    if (item.highest >= 0) {
+      EXPECT_EQ(attempt.highest, item.highest);
+    }
+    EXPECT_LE(attempt.written.size(), item.announced);
+    EXPECT_EQ(attempt.written, GeneratedBytes(attempt.written.size()));
+    if (item.written) {
+      EXPECT_EQ(attempt.written.size(), *item.written);
+    }
+  }
+}
+
 TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
   testsupport::WriteFile(InstallerFolder() + "/old/left-over.zip", "old");
   const LogLines cache("Failed to clear the cache on URL, error: 0x2");
@@ -198,6 +259,61 @@ TEST_F(DownloadTest, FailedAttemptsAreRetriedFiveTimesAndLeaveNoFile) {
     EXPECT_FALSE(downloader.ZentrivoDownload(Url(item.path), folder, name));
     EXPECT_EQ(failures.New(), 5);
     EXPECT_EQ(exact.New(), 5);
+    EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
+  }
+}
+
+// Keeps an eye on the progress record while a download runs: the highest percentage
+// seen, and a cancel once it passes 100 % or twenty seconds have gone, so that a
+// downloader writing on past the announced length cannot fill the disk here.
+class ProgressWatch {
+ public:
+  ProgressWatch() : indicator_(ProgressIndicator::Acquire()), thread_([this] { Watch(); }) {}
+  ~ProgressWatch() {
+    done_ = true;
+    thread_.join();
+  }
+  int Highest() const { return highest_; }
+
+ private:
+  void Watch() {
+    const auto giveUp = Clock::now() + 20s;
+    while (!done_) {
+      {
+        std::lock_guard<std::mutex> guard(indicator_->lock);
+        highest_ = std::max(highest_.load(), static_cast<int>(indicator_->percent));
+        if (highest_ > 100 || Clock::now() > giveUp) indicator_->cancel = true;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  std::shared_ptr<ProgressIndicator> indicator_;
+  std::atomic<bool> done_{false};
+  std::atomic<int> highest_{0};
+  std::thread thread_;
+};
+
+TEST_F(DownloadTest, AnOverrunningBodyFailsEveryAttemptAndLeavesNothing) {
+  for (const std::string path : {"/overrun/1/65536/0/setup.zip", "/overrun/1/1/200/setup.zip"}) {
+    SCOPED_TRACE(path);
+    ProgressIndicator::Retire();
+    const LogLines failures(kFailed);
+    const LogLines overruns(std::string(kFailed) + "20");
+    bool ok = true;
+    int highest = 0;
+    {
+      const ProgressWatch watch;
+      FileDownloader downloader;
+      std::string folder;
+      std::string name;
+      ok = downloader.ZentrivoDownload(Url(path), folder, name);
+      highest = watch.Highest();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(overruns.New(), 5);
+    EXPECT_EQ(failures.New(), 5);
+    EXPECT_LE(highest, 100);
     EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
   }
 }
@@ -238,6 +354,7 @@ struct CancelOutcome {
   std::chrono::milliseconds reaction{};
   int cancelledLines = 0;
   int failedLines = 0;
+  int lastPercent = 0;  // the last percentage the downloader reported
   std::vector<std::string> leftInFolder;
 };
 
@@ -267,6 +384,8 @@ CancelOutcome DownloadAndCancel(const std::string& url, std::chrono::millisecond
   outcome.cancelledLines = cancelled.New();
   outcome.failedLines = failures.New();
   outcome.leftInFolder = FolderContents(InstallerFolder());
+  std::lock_guard<std::mutex> guard(indicator->lock);
+  outcome.lastPercent = indicator->percent;
   return outcome;
 }
 
@@ -292,6 +411,20 @@ TEST_F(DownloadTest, CancelTakesEffectAtOnceWhateverTheServerDoes) {
     EXPECT_EQ(outcome.failedLines, 1);  // no further attempt
     EXPECT_TRUE(outcome.leftInFolder.empty());
   }
+}
+
+// A byte a second past a one-byte length: each attempt holds at 100 % until the next
+// byte fails it, and a cancel meanwhile still ends the whole download at once.
+TEST_F(DownloadTest, ACancelIsHonouredWhileAnOverrunningServerTrickles) {
+  const LogLines overruns(std::string(kFailed) + "20");
+  const CancelOutcome outcome = DownloadAndCancel(Url("/overrun/1/1/1000/setup.zip"), 2500ms);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_LT(outcome.reaction, 250ms);
+  EXPECT_EQ(outcome.cancelledLines, 1);
+  EXPECT_GE(overruns.New(), 1);
+  EXPECT_EQ(outcome.failedLines, overruns.New() + 1);
+  EXPECT_EQ(outcome.lastPercent, 100);
+  EXPECT_TRUE(outcome.leftInFolder.empty());
 }
 
 }  // namespace
