@@ -160,11 +160,16 @@ TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
 }
 
 TEST_F(DownloadTest, ServersThatGoQuietTimeOut) {
-  platform::SetInternetTimeouts({std::chrono::milliseconds(2000), std::chrono::seconds(2)});
+  platform::SetInternetTimeouts({2000ms, std::chrono::seconds(2), 2000ms});
   testsupport::TempDir work;
   const auto start = Clock::now();
   EXPECT_EQ(Fetch(Url("/stall/100000/setup.zip"), work / "setup.zip"), 16);
   EXPECT_EQ(Fetch(Url("/silent/setup.zip"), work / "setup.zip"), 12);
+  // Never quiet for long, but the real answer comes too late: interim replies, each
+  // hop of the redirects well within the stall limit.
+  EXPECT_EQ(Fetch(Url("/interim/3/500/redirect/interim/3/500/redirect/interim/3/500/bytes/1000/setup.zip"),
+                  work / "setup.zip"),
+            12);
   EXPECT_LT(Clock::now() - start, 20s);
 }
 
