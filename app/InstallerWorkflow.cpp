@@ -1,6 +1,7 @@
 // The installer workflow of Download and Update: refresh the server's answer, download
 // the archive, check its digest, unpack it and start the installer. The long steps run as
 // tasks while the user-interface thread polls them through the progress popup.
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -17,6 +18,8 @@ const wxString kDecompressing = "decompressing the zip file...";
 const wxString kLaunching = "Launching Installer...";
 // One above the popup's maximum: closes it.
 constexpr int kClosePopup = 101;
+// The popup's maximum: a download percentage is never shown above it.
+constexpr int kFullProgress = 100;
 // The steps after the download block the window for at most this long at a time.
 constexpr std::chrono::seconds kSlice{1};
 // Each pass of the download poll waits this long on the task: a click on Cancel is
@@ -101,7 +104,8 @@ Launcher::StepEnd Launcher::_RunStep(bool (IProcessHandler::*operation)(), Progr
 bool Launcher::_PollDownload(std::future<bool>& task, ProgressPopup& popup, int& value) {
   while (!processHandler->IsDownloadFinished()) {
     if (popup.IsCancelled()) return false;
-    value = processHandler->GetDownloadProgress();
+    // Above the maximum the popup would close and take Cancel with it.
+    value = std::min(processHandler->GetDownloadProgress(), kFullProgress);
     // Here the toolkit handles the clicks and repaints of the whole window.
     popup.SetProgress(value, kDownloading);
     IsDone(task, kPollPace);

@@ -1,6 +1,6 @@
 // One download attempt: the body of the URL streamed into a file, piece by piece.
 #include <chrono>
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -17,6 +17,7 @@ constexpr std::chrono::milliseconds kStopCheckInterval{100};
 // The stop check is asked no sooner than this after the last time (a little less than
 // the wait, so that every wait that runs out is followed by a check).
 constexpr std::chrono::milliseconds kStopCheckSpacing{90};
+constexpr std::int64_t kFullPercent = 100;
 
 // Asks the stop check about every 100 ms, so the lock behind it stays quiet.
 class StopPoll {
@@ -72,15 +73,20 @@ int Transfer(platform::InternetUrl& request, platform::WritableFile& file,
     piece.resize(available);
     std::size_t read = 0;
     if (!request.Read(piece.data(), piece.size(), read)) return DownloadStatus::kReadFailed;
+    // A body longer than announced is not the archive announced, and one without end
+    // would fill the disk: the attempt ends before any byte past the length is written.
+    if (static_cast<std::int64_t>(read) > contentLength - written) return DownloadStatus::kOverrun;
     if (file.Write(piece.data(), read) != 0) return DownloadStatus::kWriteFailed;
     written += static_cast<std::int64_t>(read);
-    const std::int64_t percent = written * 100 / contentLength;
+    // Never above 100 (written stays within the length): a higher value closes the
+    // progress popup and its Cancel button with it.
+    const std::int64_t percent = std::min<std::int64_t>(written * 100 / contentLength, kFullPercent);
     if (percent > lastPercent) {
       lastPercent = percent;
       if (progress) {
         stop.Restart();  // the report hands out the stop flag as well
         bool stopRequested = false;
-        progress(static_cast<std::int32_t>(std::min<std::int64_t>(percent, INT32_MAX)), stopRequested);
+        progress(static_cast<std::int32_t>(percent), stopRequested);
         if (stopRequested) return DownloadStatus::kCancelled;
       }
     } else if (stop.StopRequested()) {

@@ -21,6 +21,7 @@ inline constexpr int kNoData = 16;             // no usable length, or no data a
 inline constexpr int kReadFailed = 17;
 inline constexpr int kWriteFailed = 18;
 inline constexpr int kCancelled = 19;
+inline constexpr int kOverrun = 20;            // the body ran past its Content-Length
 }  // namespace DownloadStatus
 
 class FileDownloader : public IFileDownloader {
@@ -35,9 +36,10 @@ class FileDownloader : public IFileDownloader {
                       std::string& installerPath) override;
 
   // One attempt: fetches url into filePath and returns a DownloadStatus. progress gets
-  // every whole percent the moment it grows (never 0); stopCheck, when given, is asked
-  // about every 100 ms while the percentage stands still. Either one asking to stop
-  // ends the attempt with kCancelled.
+  // every whole percent the moment it grows (never 0, never above 100); stopCheck, when
+  // given, is asked about every 100 ms while the percentage stands still. Either one
+  // asking to stop ends the attempt with kCancelled. Nothing beyond the announced
+  // Content-Length is written: a body that runs past it ends the attempt with kOverrun.
   static int FetchToFile(const std::string& url, const std::string& filePath,
                          const ProgressCallback& progress, const StopCheck& stopCheck = {});
 

@@ -243,6 +243,7 @@ std::unique_ptr<InternetUrl> InternetUrl::Open(InternetSession& session, const s
 
   // A small response may be over before its headers are seen here; it keeps its status
   // and body all the same.
+  const auto headersDeadline = Clock::now() + limits.headers;
   for (;;) {
     transfer->Perform();
     if (transfer->headersDone) break;
@@ -255,7 +256,15 @@ std::unique_ptr<InternetUrl> InternetUrl::Open(InternetSession& session, const s
       error = kInternetCancelled;
       return nullptr;
     }
-    transfer->Wait(kAbortCheckInterval);
+    // Bytes keep coming (interim replies, a header line now and then), so the stall
+    // limit never fires: the headers as a whole are timed here.
+    const auto now = Clock::now();
+    if (now >= headersDeadline) {
+      error = CURLE_OPERATION_TIMEDOUT;
+      return nullptr;
+    }
+    transfer->Wait(std::min(kAbortCheckInterval,
+                            std::chrono::ceil<std::chrono::milliseconds>(headersDeadline - now)));
   }
   error = 0;
   return std::unique_ptr<InternetUrl>(new InternetUrl(std::move(transfer)));

@@ -10,7 +10,9 @@
 // data, a reset connection is an error. The environment's proxy settings apply
 // (http_proxy, https_proxy, all_proxy, no_proxy); HTTPS uses the system's trusted CAs.
 // A connect time-out and a stall time-out (no byte for that long) end a transfer whose
-// server has gone quiet. There is no URL cache.
+// server has gone quiet; the final response's headers have a time limit of their own,
+// so a server that keeps the line busy with interim (1xx) replies cannot hold the open
+// call for ever. There is no URL cache.
 #pragma once
 
 #include <chrono>
@@ -24,6 +26,9 @@ namespace platform {
 struct InternetTimeouts {
   std::chrono::milliseconds connect{30000};
   std::chrono::seconds stall{30};
+  // The whole open call, up to the end of the final response's headers (connecting,
+  // redirects and interim replies included).
+  std::chrono::milliseconds headers{30000};
 };
 
 // Process-wide time-outs for the transfers opened afterwards (tests shorten them).
@@ -63,8 +68,9 @@ class InternetUrl {
   InternetUrl(const InternetUrl&) = delete;
   InternetUrl& operator=(const InternetUrl&) = delete;
 
-  // Sends the request and waits for the final response's headers. abort (may be empty)
-  // is asked whenever the wait wakes up, at least every 100 ms; when it answers true the
+  // Sends the request and waits for the final response's headers, at most for the
+  // headers time-out (then error is CURLE_OPERATION_TIMEDOUT). abort (may be empty) is
+  // asked whenever the wait wakes up, at least every 100 ms; when it answers true the
   // request is given up with kInternetCancelled. Null with error set on failure.
   static std::unique_ptr<InternetUrl> Open(InternetSession& session, const std::wstring& url,
                                            const std::function<bool()>& abort, int& error);

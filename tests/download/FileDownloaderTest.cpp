@@ -1,14 +1,23 @@
 // The installer download against a real HTTP server on loopback
 // (tools/http_test_server.py).
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,8 +118,8 @@ TEST_F(DownloadTest, AttemptStatusesFollowTheServersAnswer) {
       {"/status/304/setup.zip", 14, 0, 0},
       {"/status/404/setup.zip", 14, 0, 0},
       {"/status/201/setup.zip", 14, 0, 0},
-      {"/body/100000/40000/setup.zip", 0, 40000, 40},    // shorter than announced
-      {"/body/40000/100000/setup.zip", 0, 100000, 250},  // longer than announced
+      {"/body/100000/40000/setup.zip", 0, 40000, 40},  // shorter than announced
+      {"/body/40000/40000/setup.zip", 0, 40000, 100},  // exactly as announced
       {"/redirect/bytes/1000/setup.zip", 0, 1000, 100},
   };
   for (const auto& item : cases) {
@@ -157,12 +166,74 @@ TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
 }
 
 TEST_F(DownloadTest, ServersThatGoQuietTimeOut) {
-  platform::SetInternetTimeouts({std::chrono::milliseconds(2000), std::chrono::seconds(2)});
+  platform::SetInternetTimeouts({2000ms, std::chrono::seconds(2), 2000ms});
   testsupport::TempDir work;
   const auto start = Clock::now();
   EXPECT_EQ(Fetch(Url("/stall/100000/setup.zip"), work / "setup.zip"), 16);
   EXPECT_EQ(Fetch(Url("/silent/setup.zip"), work / "setup.zip"), 12);
+  // Never quiet for long, but the real answer comes too late: interim replies, each
+  // hop of the redirects well within the stall limit.
+  EXPECT_EQ(Fetch(Url("/interim/3/500/redirect/interim/3/500/redirect/interim/3/500/bytes/1000/setup.zip"),
+                  work / "setup.zip"),
+            12);
   EXPECT_LT(Clock::now() - start, 20s);
+}
+
+// One attempt that stops itself (as a cancel would) once a report passes 100 % or ten
+// seconds have gone, so that a downloader writing on past the announced length cannot
+// fill the disk here.
+struct GuardedAttempt {
+  int status = -1;
+  int highest = 0;  // the highest percentage reported
+  std::string written;
+};
+
+GuardedAttempt FetchGuarded(const std::string& url, const std::string& path) {
+  GuardedAttempt attempt;
+  const auto giveUp = Clock::now() + 10s;
+  attempt.status = FileDownloader::FetchToFile(
+      url, path,
+      [&attempt](std::int32_t percent, bool& stop) {
+        attempt.highest = std::max(attempt.highest, static_cast<int>(percent));
+        stop = percent > 100;
+      },
+      [giveUp] { return Clock::now() > giveUp; });
+  attempt.written = testsupport::ReadFile(path);
+  return attempt;
+}
+
+TEST_F(DownloadTest, ABodyThatRunsPastItsLengthEndsTheAttemptBeforeTheExcessIsWritten) {
+  testsupport::TempDir work;
+  const struct {
+    std::string path;
+    std::size_t announced;
+    std::optional<std::size_t> written;  // when the pieces make it certain
+    int highest;
+  } cases[] = {
+      {"/body/40000/100000/setup.zip", 40000, std::nullopt, -1},
+      {"/overrun/1/65536/0/setup.zip", 1, 0, 0},                     // endless, fast
+      {"/overrun/300000/65536/0/setup.zip", 300000, std::nullopt, -1},
+      {"/overrun/1/1/500/setup.zip", 1, 1, 100},                     // a byte at a time
+      {"/overrun/3000/1000/500/setup.zip", 3000, 3000, 100},         // complete, then more
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.path);
+    const std::string file = work / "setup.zip";
+    std::filesystem::remove(file);
+    const auto start = Clock::now();
+    const GuardedAttempt attempt = FetchGuarded(Url(item.path), file);
+    EXPECT_EQ(attempt.status, DownloadStatus::kOverrun);
+    EXPECT_LT(Clock::now() - start, 8s);
+    EXPECT_LE(attempt.highest, 100);
+    if (item.highest >= 0) {
+      EXPECT_EQ(attempt.highest, item.highest);
+    }
+    EXPECT_LE(attempt.written.size(), item.announced);
+    EXPECT_EQ(attempt.written, GeneratedBytes(attempt.written.size()));
+    if (item.written) {
+      EXPECT_EQ(attempt.written.size(), *item.written);
+    }
+  }
 }
 
 TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
@@ -221,6 +292,108 @@ TEST_F(DownloadTest, FailedAttemptsAreRetriedFiveTimesAndLeaveNoFile) {
   }
 }
 
+// Keeps an eye on the progress record while a download runs: the highest percentage
+// seen, and a cancel once it passes 100 % or twenty seconds have gone, so that a
+// downloader writing on past the announced length cannot fill the disk here.
+class ProgressWatch {
+ public:
+  ProgressWatch() : indicator_(ProgressIndicator::Acquire()), thread_([this] { Watch(); }) {}
+  ~ProgressWatch() {
+    done_ = true;
+    thread_.join();
+  }
+  int Highest() const { return highest_; }
+
+ private:
+  void Watch() {
+    const auto giveUp = Clock::now() + 20s;
+    while (!done_) {
+      {
+        std::lock_guard<std::mutex> guard(indicator_->lock);
+        highest_ = std::max(highest_.load(), static_cast<int>(indicator_->percent));
+        if (highest_ > 100 || Clock::now() > giveUp) indicator_->cancel = true;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  std::shared_ptr<ProgressIndicator> indicator_;
+  std::atomic<bool> done_{false};
+  std::atomic<int> highest_{0};
+  std::thread thread_;
+};
+
+TEST_F(DownloadTest, AnOverrunningBodyFailsEveryAttemptAndLeavesNothing) {
+  for (const std::string path : {"/overrun/1/65536/0/setup.zip", "/overrun/1/1/200/setup.zip"}) {
+    SCOPED_TRACE(path);
+    ProgressIndicator::Retire();
+    const LogLines failures(kFailed);
+    const LogLines overruns(std::string(kFailed) + "20");
+    bool ok = true;
+    int highest = 0;
+    {
+      const ProgressWatch watch;
+      FileDownloader downloader;
+      std::string folder;
+      std::string name;
+      ok = downloader.ZentrivoDownload(Url(path), folder, name);
+      highest = watch.Highest();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(overruns.New(), 5);
+    EXPECT_EQ(failures.New(), 5);
+    EXPECT_LE(highest, 100);
+    EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
+  }
+}
+
+// A small file system of its own mounted over a folder for the life of the object
+// (root only); lazily unmounted at the end.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const std::string& options) : folder_(folder) {
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    error_ = mounted_ ? 0 : errno;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+  int Error() const { return error_; }
+  // Blocks in use on it.
+  unsigned long long Used() const {
+    struct statvfs info {};
+    if (statvfs(folder_.c_str(), &info) != 0) return ~0ULL;
+    return info.f_blocks - info.f_bfree;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+TEST_F(DownloadTest, AFullDiskFailsEveryAttemptAndGivesTheSpaceBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const SmallDisk disk(std::getenv("XDG_DOWNLOAD_DIR"), "size=1m,mode=0700");
+  if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(disk.Error());
+  std::string folder;
+  std::string name;
+  // An archive that fits is downloaded as anywhere else.
+  EXPECT_TRUE(FileDownloader().ZentrivoDownload(Url("/bytes/500000/setup.zip"), folder, name));
+  EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), GeneratedBytes(500000));
+
+  const LogLines failures(kFailed);
+  const LogLines writeFailures(std::string(kFailed) + "18");
+  EXPECT_FALSE(FileDownloader().ZentrivoDownload(Url("/bytes/3000000/setup.zip"), folder, name));
+  EXPECT_EQ(writeFailures.New(), 5);
+  EXPECT_EQ(failures.New(), 5);
+  EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
+  EXPECT_EQ(disk.Used(), 0u);
+}
+
 TEST_F(DownloadTest, FileNameRules) {
   const struct {
     std::string url;
@@ -257,6 +430,7 @@ struct CancelOutcome {
   std::chrono::milliseconds reaction{};
   int cancelledLines = 0;
   int failedLines = 0;
+  int lastPercent = 0;  // the last percentage the downloader reported
   std::vector<std::string> leftInFolder;
 };
 
@@ -286,6 +460,8 @@ CancelOutcome DownloadAndCancel(const std::string& url, std::chrono::millisecond
   outcome.cancelledLines = cancelled.New();
   outcome.failedLines = failures.New();
   outcome.leftInFolder = FolderContents(InstallerFolder());
+  std::lock_guard<std::mutex> guard(indicator->lock);
+  outcome.lastPercent = indicator->percent;
   return outcome;
 }
 
@@ -311,6 +487,20 @@ TEST_F(DownloadTest, CancelTakesEffectAtOnceWhateverTheServerDoes) {
     EXPECT_EQ(outcome.failedLines, 1);  // no further attempt
     EXPECT_TRUE(outcome.leftInFolder.empty());
   }
+}
+
+// A byte a second past a one-byte length: each attempt holds at 100 % until the next
+// byte fails it, and a cancel meanwhile still ends the whole download at once.
+TEST_F(DownloadTest, ACancelIsHonouredWhileAnOverrunningServerTrickles) {
+  const LogLines overruns(std::string(kFailed) + "20");
+  const CancelOutcome outcome = DownloadAndCancel(Url("/overrun/1/1/1000/setup.zip"), 2500ms);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_LT(outcome.reaction, 250ms);
+  EXPECT_EQ(outcome.cancelledLines, 1);
+  EXPECT_GE(overruns.New(), 1);
+  EXPECT_EQ(outcome.failedLines, overruns.New() + 1);
+  EXPECT_EQ(outcome.lastPercent, 100);
+  EXPECT_TRUE(outcome.leftInFolder.empty());
 }
 
 }  // namespace

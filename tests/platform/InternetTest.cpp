@@ -1,4 +1,5 @@
 // The WinINet-shaped internet client against the local HTTP test server.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -117,6 +118,40 @@ TEST_F(InternetTest, OpeningGivesUpWhenTheCallerAborts) {
   EXPECT_FALSE(request);
   EXPECT_EQ(error, platform::kInternetCancelled);
   EXPECT_LT(Clock::now() - start, 1s);
+}
+
+TEST_F(InternetTest, TheHeadersHaveOneTimeLimitWhateverComesBeforeThem) {
+  // The stall limit is far away: only the limit of the headers can end these waits.
+  platform::SetInternetTimeouts({2000ms, std::chrono::seconds(10), 1500ms});
+  // A few interim replies within the limit: the final answer is read as usual.
+  auto request = Open("/interim/3/100/setup.zip");
+  ASSERT_TRUE(request);
+  std::wstring status;
+  int error = 0;
+  EXPECT_TRUE(request->Query(platform::HttpQuery::StatusCode, 8, status, error));
+  EXPECT_EQ(status, L"200");
+  std::string body(2000, '\0');
+  std::size_t read = 0;
+  std::size_t total = 0;
+  while (request->Read(body.data() + total, body.size() - total, read) && read > 0) total += read;
+  body.resize(total);
+  EXPECT_EQ(body, testsupport::GeneratedBytes(1000));
+
+  const std::string endless = "/interim/1000000/300/setup.zip";
+  // Three redirects, each after a second of interim replies: every hop alone is quick.
+  const std::string hops =
+      "/interim/4/300/redirect/interim/4/300/redirect/interim/4/300/bytes/1000/setup.zip";
+  for (const std::string& path : {endless, hops}) {
+    SCOPED_TRACE(path);
+    const std::string url = server_->Url(path);
+    const auto start = Clock::now();
+    auto late = platform::InternetUrl::Open(*session_, std::wstring(url.begin(), url.end()), {}, error);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_FALSE(late);
+    EXPECT_EQ(error, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_GE(waited.count(), 1400);
+    EXPECT_LT(waited.count(), 3000);
+  }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ const char* const kInvalidFile = "The downloaded file is invalid.";
 const char* const kCommunicationFailed =
     "An error occurred while communicating with the server. Please check network connection and try again.";
 const char* const kLaunchFailed = "An error occurred while trying to Launch.";
+const char* const kDownloadFailed = "An error occurred while downloading Zentrivo installer.";
 
 std::unique_ptr<testsupport::PolicyServer> Serve(const std::string& version, const std::string& url = "",
                                                  const std::string& hash = "") {
@@ -237,6 +238,54 @@ TEST_F(LauncherEndToEnd, CancelGivesThePanelBackAtOnce) {
     EXPECT_TRUE(folder_.DownloadedFiles().empty());
     EXPECT_EQ(folder_.LogLines(kCancelled), ++cancels);
   }
+  launcher.Click(*launcher.Now().CloseButton());
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+}
+
+// An archive server that sends more than it announced, a byte at a time: the progress
+// popup keeps an enabled Cancel and never shows more than 100 % while the five attempts
+// fail, and the download ends in its error; in a second try Cancel still stops it.
+TEST_F(LauncherEndToEnd, AnOverrunningArchiveServerNeverTakesCancelAway) {
+  testsupport::HttpTestServer files;
+  const auto server = Serve("1.0.0", files.Url("/overrun/1/1/600/Installer.zip"), "");
+  LauncherSession launcher(folder_);
+  ASSERT_TRUE(launcher.WaitForShown("PanelDownload"));
+
+  launcher.Click(Button(launcher, "PanelDownload"));
+  ASSERT_TRUE(launcher.WaitForShown("ProgressPopup", 10s));
+  int highest = 0;
+  bool cancelTakenAway = false;
+  const bool failed = launcher.WaitFor([&](const Screen& s) {
+    if (s.Has("ErrorPopup_Download")) return true;
+    if (s.Has("ProgressPopup")) {
+      const auto cancel = s.Buttons("ProgressPopup");
+      cancelTakenAway = cancelTakenAway || cancel.size() != 1 || !cancel[0].enabled;
+      highest = std::max(highest, ShownPercent(s));
+    }
+    return false;
+  });
+  ASSERT_TRUE(failed) << "the download did not end";
+  EXPECT_FALSE(cancelTakenAway);
+  EXPECT_EQ(highest, 100);
+  EXPECT_TRUE(Contains(ErrorText(launcher), kDownloadFailed)) << ErrorText(launcher);
+  EXPECT_TRUE(launcher.Now().Link("ErrorPopup_Download").has_value());
+  EXPECT_EQ(folder_.LogLines("Failed to download Zentrivo, ret: 20"), 5);
+  EXPECT_TRUE(folder_.DownloadedFiles().empty());
+  launcher.Click(Button(launcher, "ErrorPopup_Download"));
+  ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return Idle(s, "PanelDownload"); }, 5s));
+
+  launcher.Click(Button(launcher, "PanelDownload"));
+  ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return ShownPercent(s) == 100; }, 10s));
+  launcher.Click(Button(launcher, "ProgressPopup"));
+  const Clock::time_point clicked = Clock::now();
+  ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return Idle(s, "PanelDownload"); }, 5s));
+  EXPECT_LT(MillisecondsSince(clicked), 1000);
+  EXPECT_FALSE(launcher.Now().Has("ErrorPopup_Download"));
+  EXPECT_EQ(folder_.LogLines(kCancelled), 1);
+  EXPECT_TRUE(folder_.DownloadedFiles().empty());
+
   launcher.Click(*launcher.Now().CloseButton());
   const auto code = launcher.WaitExit(20s);
   ASSERT_TRUE(code.has_value());
