@@ -31,9 +31,14 @@ malloc_limit_mb() {
   esac
 }
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZENTRIVO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZENTRIVO_CCACHE_ARGS:-} >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" >/dev/null
+# The build's own output only when it fails.
+mkdir -p "$build"
+quiet() {
+  "$@" >"$build/fuzz-build.log" 2>&1 || { tail -n 40 "$build/fuzz-build.log" >&2; exit 1; }
+}
+quiet env CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZENTRIVO_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZENTRIVO_CCACHE_ARGS:-}
+quiet cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 /usr/bin/python3 "$root/tests/fuzz/make_seeds.py" --out "$build/fuzz-seeds" \
   --cmake-cache "$build/CMakeCache.txt"
 
