@@ -48,8 +48,13 @@ class FileReader {
     return 0;
   }
 
+  // Whether length bytes at offset lie inside the file.
+  bool Holds(std::uint64_t offset, std::uint64_t length) const {
+    return offset <= size_ && length <= size_ - offset;
+  }
+
   bool Read(std::uint64_t offset, std::uint64_t length, void* out) const {
-    if (offset > size_ || length > size_ - offset) return false;
+    if (!Holds(offset, length)) return false;
     auto* target = static_cast<unsigned char*>(out);
     while (length > 0) {
       const ssize_t n = pread(fd_, target, length, static_cast<off_t>(offset));
@@ -62,7 +67,10 @@ class FileReader {
     return true;
   }
 
+  // The sizes come from the file itself: a damaged header may claim gigabytes, so the
+  // range is checked against the file before anything is allocated for it.
   std::optional<Bytes> ReadBytes(std::uint64_t offset, std::uint64_t length) const {
+    if (!Holds(offset, length)) return std::nullopt;
     Bytes bytes(static_cast<std::size_t>(length));
     if (!Read(offset, length, bytes.data())) return std::nullopt;
     return bytes;
@@ -234,6 +242,7 @@ class PeImage {
 
 constexpr std::uint32_t kNotePackageType = 0xcafe1a7e;
 constexpr std::uint32_t kSectionTypeNote = 7;
+constexpr const char* kNotePackageSection = ".note.package";
 
 std::uint64_t AlignUp4(std::uint64_t value) { return (value + 3) & ~std::uint64_t{3}; }
 
@@ -263,7 +272,7 @@ class ElfImage {
     for (std::uint16_t i = 0; i < count; ++i) {
       const std::uint64_t at = std::uint64_t{i} * entrySize;
       if (sections.U32(at + 4) != kSectionTypeNote) continue;
-      if (NameAt(*names, sections.U32(at)) != ".note.package") continue;
+      if (!NameIs(*names, sections.U32(at), kNotePackageSection)) continue;
       const std::optional<Bytes> notes = SectionData(*table, entrySize, i, kMaxNoteSection);
       if (notes) return VersionFromNotes(*notes);
     }
@@ -281,10 +290,14 @@ class ElfImage {
     return file_.ReadBytes(offset, size);
   }
 
-  static std::string NameAt(const Bytes& names, std::uint32_t offset) {
-    if (offset >= names.size()) return {};
-    const auto* start = reinterpret_cast<const char*>(names.data()) + offset;
-    return std::string(start, strnlen(start, names.size() - offset));
+  // Compared in place: thousands of sections may point into one long unterminated name.
+  // A name ends at its zero byte or at the end of the names section.
+  static bool NameIs(const Bytes& names, std::uint32_t offset, const char* wanted) {
+    const std::size_t length = std::strlen(wanted);
+    if (offset > names.size() || length > names.size() - offset) return false;
+    const std::size_t end = offset + length;
+    return std::memcmp(names.data() + offset, wanted, length) == 0 &&
+           (end == names.size() || names[end] == 0);
   }
 
   std::optional<std::string> VersionFromNotes(const Bytes& notes) const {

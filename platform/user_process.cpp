@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,7 +23,6 @@
 
 namespace platform {
 namespace {
-
 
 // Everything the child needs, prepared before fork: after it only async-signal-safe calls.
 struct ChildPlan {
@@ -64,16 +64,38 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Ignored signals stay ignored across execve: the program gets the default handling of
+// every signal instead of what this process chose for itself.
+void ResetSignalHandling() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
+}
+
+// Nothing of ours reaches a program that runs as another user: every descriptor from 3 up
+// is closed, except the pipe that reports a failed start (closed by execve itself).
+bool CloseInheritedDescriptors(int errorFd) {
+  const unsigned int keep = static_cast<unsigned int>(errorFd);
+  const unsigned int first = 3;
+  if (keep > first && close_range(first, keep - 1, 0) != 0) return false;
+  return close_range(std::max(first, keep + 1), ~0U, 0) == 0;
+}
+
 [[noreturn]] void RunChild(ChildPlan& plan, char* const* argv, char* const* envp, int nullFd,
                            int errorFd) {
   int error = 0;
-  signal(SIGPIPE, SIG_DFL);
+  ResetSignalHandling();
   dup2(nullFd, 0);
   dup2(nullFd, 1);
   dup2(nullFd, 2);
-  if (setsid() < 0 || setgroups(plan.groups.size(), plan.groups.data()) != 0 ||
-      setgid(plan.gid) != 0 || setuid(plan.uid) != 0 ||
-      (!plan.workingFolder.empty() && chdir(plan.workingFolder.c_str()) != 0)) {
+  sigset_t none;
+  sigemptyset(&none);
+  if (!CloseInheritedDescriptors(errorFd) || setsid() < 0 ||
+      setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 ||
+      setuid(plan.uid) != 0 ||
+      (!plan.workingFolder.empty() && chdir(plan.workingFolder.c_str()) != 0) ||
+      sigprocmask(SIG_SETMASK, &none, nullptr) != 0) {
     error = errno;
   } else {
     execve(plan.path.c_str(), argv, envp);
@@ -83,6 +105,23 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   (void)ignored;
   _exit(127);
 }
+
+// Blocks every signal of the calling thread for its lifetime: between fork and execve the
+// child must not run a handler of ours, until it has put the default handling in place.
+class AllSignalsBlocked {
+ public:
+  AllSignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous_);
+  }
+  ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 std::uint32_t ExitCodeOf(int status) {
   if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
@@ -134,9 +173,15 @@ int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
   UniqueFd readEnd(pipeFds[0]);
   UniqueFd writeEnd(pipeFds[1]);
 
-  const pid_t pid = fork();
-  if (pid < 0) return errno;
-  if (pid == 0) RunChild(plan, argv.data(), envp.data(), nullFd.Get(), writeEnd.Get());
+  pid_t pid;
+  int forkError = 0;
+  {
+    const AllSignalsBlocked blocked;
+    pid = fork();
+    if (pid == 0) RunChild(plan, argv.data(), envp.data(), nullFd.Get(), writeEnd.Get());
+    forkError = errno;
+  }
+  if (pid < 0) return forkError;
 
   writeEnd.Reset();
   int childError = 0;

@@ -22,6 +22,7 @@
 #include "system/CPLSystem.h"
 #include "system/ModuleFolder.h"
 #include "system/strutils.h"
+#include "tls/CrlFilePath.h"
 
 namespace {
 
@@ -80,38 +81,6 @@ bool CollectCrlUrls(const X509* certificate, std::vector<std::string>& urls) {
   return true;
 }
 
-// The URL goes to the download program as its first argument, unquoted: a blank, a quote
-// or a control character in it would split it or move the destination argument.
-bool IsUsableUrl(const std::string& url) {
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F || byte == '"') return false;
-  }
-  return !url.empty();
-}
-
-// A file name that stays inside the folder it is put in ("\" separates on Windows, where
-// the certificates come from).
-bool IsUsableFileName(const std::wstring& name) {
-  return !name.empty() && name != L"." && name != L".." &&
-         name.find_first_of(L"/\\") == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
-}
-
-// The CRL's file beside the launcher, named after the URL's last segment (the whole URL
-// when it has no "/"). Empty when the URL names no file that stays in the launcher's
-// folder, or when the path could not be handed to the download program as one argument.
-std::string LocalCrlPath(const std::string& url) {
-  if (!IsUsableUrl(url)) return {};
-  const std::wstring wideUrl = strutils::MBToWide(url);
-  const std::size_t slash = wideUrl.rfind(L'/');
-  const std::wstring name = slash == std::wstring::npos ? wideUrl : wideUrl.substr(slash + 1);
-  const std::wstring folder = GetModuleFolder();
-  if (folder.empty() || !IsUsableFileName(name)) return {};
-  const std::string path = strutils::WideToMB(folder + L"/" + name);
-  if (path.find('"') != std::string::npos) return {};
-  return path;
-}
-
 // Two decimal characters (four for a GeneralizedTime's year) of an ASN.1 time text.
 int ReadTimeField(const std::string& text, std::size_t& at, std::size_t width) {
   if (text.size() < at + width) throw std::invalid_argument("time text ends before its fields");
@@ -145,7 +114,7 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_CheckRevocation() {
       return eNetRevocationUnknown;
     }
     for (const std::string& url : urls) {
-      const std::string path = LocalCrlPath(url);
+      const std::string path = CrlFilePath(url, GetModuleFolder());
       if (path.empty()) {
         ZLOG(function, kTag, 4, "No usable CRL file name in URL: ", url);
         return eNetRevocationUnknown;

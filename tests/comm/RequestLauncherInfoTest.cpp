@@ -1,6 +1,7 @@
 // The whole request cycle in the probe program against the reference policy server.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -79,7 +80,11 @@ TEST(RequestLauncherInfo, ReturnsTheServersAnswer) {
                           R"(","ZENOS":"win"})" + "\n");
   expected.resize((expected.size() + 15) / 16 * 16, ' ');
   EXPECT_EQ(FromHex(request["plain_hex"].asString()), expected);
-  EXPECT_EQ(app.LogLines("[4] Communicator OpenSSLMgr"), 0) << testsupport::ReadFile(app.Log());
+  // Only root may remember the CA file that worked; anyone else is told so in the log.
+  const int registryRefusals = geteuid() == 0 ? 0 : 1;
+  EXPECT_EQ(app.LogLines("Failed to policy to registry"), registryRefusals);
+  EXPECT_EQ(app.LogLines("[4] Communicator OpenSSLMgr"), registryRefusals)
+      << testsupport::ReadFile(app.Log());
   EXPECT_EQ(app.LogLines("COMM::_Request"), 0) << testsupport::ReadFile(app.Log());
 }
 

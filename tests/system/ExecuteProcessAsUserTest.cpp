@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/sessions.h"
@@ -86,6 +89,71 @@ TEST_F(ExecuteProcessAsUserTest, AProgramOutlivingTheLimitIsKilled) {
   const pid_t pid = std::stoi(ReadFile(dir / "pid"));
   EXPECT_NE(kill(pid, 0), 0) << "the timed-out program still runs";
   EXPECT_EQ(CountLinesContaining(LogFile(), "Timed out for 1000 milliseconds"), 1);
+}
+
+// Holds an open descriptor of a root-only file without close-on-exec at a number the
+// shell can name (3 to 9), a second one far above, one signal blocked and one ignored.
+class InheritableState {
+ public:
+  explicit InheritableState(const std::string& secretPath) {
+    testsupport::WriteFile(secretPath, "root only\n", 0600);
+    const int fd = open(secretPath.c_str(), O_RDONLY);  // deliberately inheritable
+    for (int n = 9; n >= 3 && low_ < 0; --n) {
+      if (fcntl(n, F_GETFD) < 0 && errno == EBADF) low_ = dup2(fd, n);
+    }
+    high_ = dup2(fd, 900);
+    close(fd);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previousMask_);
+    previousUsr1_ = signal(SIGUSR1, SIG_IGN);
+  }
+  ~InheritableState() {
+    signal(SIGUSR1, previousUsr1_);
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    if (low_ >= 0) close(low_);
+    if (high_ >= 0) close(high_);
+  }
+  InheritableState(const InheritableState&) = delete;
+  InheritableState& operator=(const InheritableState&) = delete;
+
+  int Low() const { return low_; }
+  int High() const { return high_; }
+
+ private:
+  int low_ = -1;
+  int high_ = -1;
+  sigset_t previousMask_;
+  void (*previousUsr1_)(int) = SIG_DFL;
+};
+
+TEST_F(ExecuteProcessAsUserTest, TheProgramGetsNoDescriptorAndNoSignalStateOfTheCaller) {
+  const InheritableState held(dir / "secret");
+  ASSERT_GE(held.Low(), 3);
+  ASSERT_EQ(held.High(), 900);
+  InjectSessions({{"c1", NobodyUid(), true}});
+
+  const std::string program = WriteProgram(
+      "inspect",
+      "d=$(dirname \"$0\")\n"
+      "cat <&" + std::to_string(held.Low()) + " > \"$d/read.txt\"\n"
+      "for f in /proc/$$/fd/*; do echo \"${f##*/} $(readlink \"$f\")\"; done > \"$d/fds.txt\"");
+  CPL::CPLSystem inspect = Request(program);
+  EXPECT_TRUE(inspect.ExecuteProcessAsUser());
+  EXPECT_EQ(inspect.exitCode, 0u);
+  EXPECT_EQ(ReadFile(dir / "read.txt"), "") << "the root-only file was readable";
+  const std::string fds = ReadFile(dir / "fds.txt");
+  EXPECT_EQ(fds.find("secret"), std::string::npos) << fds;
+  EXPECT_NE(fds.find("\n2 /dev/null\n"), std::string::npos) << fds;
+
+  // A shell clears its signal mask itself; cp shows the one it was started with.
+  CPL::CPLSystem copy = Request("/bin/cp", "/proc/self/status \"" + dir / "status" + "\"");
+  EXPECT_TRUE(copy.ExecuteProcessAsUser());
+  EXPECT_EQ(copy.exitCode, 0u);
+  const std::string status = ReadFile(dir / "status");
+  EXPECT_NE(status.find("SigBlk:\t0000000000000000\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
 }
 
 TEST_F(ExecuteProcessAsUserTest, StartResults) {

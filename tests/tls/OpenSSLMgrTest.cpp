@@ -32,12 +32,12 @@ ino_t PolicyInode(const LauncherFolder& app) {
   return stat(app.PolicyFile().c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-void RequireRoot() {
-  if (geteuid() != 0) GTEST_SKIP() << "writing the machine-wide registry needs root";
-}
+// Called in the test body itself: a skip inside a helper would only leave the helper.
+bool IsRoot() { return geteuid() == 0; }
+const char kNeedsRoot[] = "writing the machine-wide registry needs root";
 
 TEST(Channel, TrustsCnLocalhostSignedByTheCaBesideTheProgram) {
-  RequireRoot();
+  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
   LauncherFolder app;
   app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
   PolicyServer server(Certificates(), "localhost");
@@ -88,7 +88,7 @@ TEST(Channel, WithoutCaFilesNoConnectionIsMade) {
 }
 
 TEST(Channel, RemembersTheCaFileThatWorked) {
-  RequireRoot();
+  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
   LauncherFolder app;
   app.AddCa(Certificates(), "other-ca", "a-other.crt");
   app.AddCa(Certificates(), "ca", "b-right.crt");
@@ -108,7 +108,7 @@ TEST(Channel, RemembersTheCaFileThatWorked) {
 }
 
 TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
-  RequireRoot();
+  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
   struct Case {
     const char* stored;
     int connectErrors;
@@ -129,7 +129,7 @@ TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
 }
 
 TEST(Channel, AnOrdinaryUserCannotRememberTheCaFile) {
-  RequireRoot();
+  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
   LauncherFolder app;
   app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
   PolicyServer server(Certificates(), "localhost");
