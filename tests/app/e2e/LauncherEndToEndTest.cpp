@@ -16,17 +16,25 @@
 #include "build_config.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/e2e/LauncherSession.h"
+#include "tests/app/e2e/ScreenChecks.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
 
 namespace {
 
 using apptest::AppFolder;
+using e2e::Button;
+using e2e::Clock;
+using e2e::CloseButtonEnabled;
+using e2e::Contains;
+using e2e::ErrorText;
+using e2e::Idle;
 using e2e::LauncherSession;
+using e2e::MillisecondsSince;
 using e2e::Screen;
+using e2e::ShownPercent;
 using e2e::ShownWindow;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 const char* const kCancelled = "Failed to download Zentrivo, ret: 19";
 const char* const kInvalidFile = "The downloaded file is invalid.";
@@ -40,49 +48,6 @@ std::unique_ptr<testsupport::PolicyServer> Serve(const std::string& version, con
   return std::make_unique<testsupport::PolicyServer>(apptest::Certificates(), "localhost",
                                                      apptest::PolicyAnswer(TEST_POLICY_PORT, version, url, hash));
 }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-long long MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// The one button of a panel, or the button of a popup, once it can be clicked.
-ShownWindow Button(const LauncherSession& launcher, const std::string& under, std::size_t index = 0) {
-  const bool ready = launcher.WaitFor([&](const Screen& screen) {
-    const auto buttons = screen.Buttons(under);
-    return buttons.size() > index && buttons[index].enabled;
-  });
-  const auto buttons = launcher.Now().Buttons(under);
-  if (!ready || buttons.size() <= index) {
-    ADD_FAILURE() << "no enabled button " << index << " in " << under;
-    return ShownWindow{};
-  }
-  return buttons[index];
-}
-
-bool CloseButtonEnabled(const Screen& screen) {
-  const auto button = screen.CloseButton();
-  return button && button->enabled;
-}
-
-// The panel is usable again: no popup, its buttons and the close button enabled.
-bool Idle(const Screen& screen, const std::string& panel) {
-  const auto buttons = screen.Buttons(panel);
-  return screen.Has(panel) && !screen.Has("ProgressPopup") && !buttons.empty() &&
-         std::all_of(buttons.begin(), buttons.end(), [](const ShownWindow& b) { return b.enabled; }) &&
-         CloseButtonEnabled(screen);
-}
-
-// The percentage the progress popup shows, -1 when none.
-int ShownPercent(const Screen& screen) {
-  for (const ShownWindow& w : screen.All("wxStaticText", "ProgressPopup")) {
-    if (!w.label.empty() && w.label.back() == '%') return std::atoi(w.label.c_str());
-  }
-  return -1;
-}
-
-std::string ErrorText(const LauncherSession& launcher) { return launcher.Now().Texts("ErrorPopup_Download"); }
 
 class LauncherEndToEnd : public testing::Test {
  protected:
