@@ -1,5 +1,19 @@
 # Sourced by the bench scripts.
 
+# bench_workdir NAME: sets work to a fresh folder under $BENCH_DIR (default /tmp). At exit
+# the background jobs listed in bench_jobs are stopped and the folder is removed.
+bench_jobs=()
+bench_workdir() {
+  work=$(mktemp -d "${BENCH_DIR:-/tmp}/zentrivo-$1.XXXXXX")
+  trap bench_cleanup EXIT
+}
+bench_cleanup() {
+  local pid
+  for pid in "${bench_jobs[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
 # Installs the tools of the benches only (not needed by the tests) when missing.
 install_bench_tools() {
   local need=()
@@ -37,4 +51,5 @@ http {
 CONF
   nginx -c "$work/nginx.conf" -p "$work" &
   nginx_pid=$!
+  bench_jobs+=("$nginx_pid")
 }

@@ -19,14 +19,8 @@ cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --parallel 2 --target bench_fetch bench_hash bench_unzip >/dev/null
 bin=$build/bench
 
-work=$(mktemp -d "${BENCH_DIR:-/tmp}/zentrivo-bench.XXXXXX")
+bench_workdir bench
 chmod 755 "$work"  # nginx's workers run as another user
-nginx_pid=
-cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 export ZENTRIVO_LOG_FILE=$work/bench.log
 
 echo "preparing files in $work ..."

@@ -11,12 +11,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
 RUNS=${RUNS:-3}
 
+source "$root/bench/bench_common.sh"
 [ -x /usr/bin/time ] || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null
 
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --parallel 2 --target comm_probe Logger >/dev/null
 
-work=$(mktemp -d "${BENCH_DIR:-/tmp}/zentrivo-channel-bench.XXXXXX")
+bench_workdir channel-bench
 server_pid=
 stop_server() {
   if [ -n "$server_pid" ]; then
@@ -25,11 +26,6 @@ stop_server() {
   fi
   server_pid=
 }
-cleanup() {
-  stop_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 bash "$root/tools/policy_server/make_test_certs.sh" "$work/certs" >/dev/null
 app=$work/app
@@ -49,6 +45,7 @@ start_server() {
     --port-file "$work/port" --cmake-cache "$build/CMakeCache.txt" \
     --record "$work/requests.jsonl" "$@" >"$work/server.out" 2>&1 &
   server_pid=$!
+  bench_jobs+=("$server_pid")
   for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
   [ -s "$work/port" ] || { cat "$work/server.out" >&2; exit 1; }
   port=$(cat "$work/port")

@@ -16,25 +16,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
 DURATION=${DURATION:-8}
 
-if [ ! -x /usr/bin/time ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null
-fi
+source "$root/bench/bench_common.sh"
+[ -x /usr/bin/time ] || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --parallel 2 --target bench_fetch >/dev/null
 fetch=$build/bench/bench_fetch
 
-work=$(mktemp -d "${BENCH_DIR:-/tmp}/zentrivo-memory-bench.XXXXXX")
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_workdir memory-bench
 export ZENTRIVO_LOG_FILE=$work/bench.log
 
 /usr/bin/python3 "$root/tools/http_test_server.py" --port 0 --hold 3600 --lifetime 3600 \
   > "$work/server.txt" &
-server_pid=$!
+bench_jobs+=($!)
 for _ in $(seq 50); do grep -q '^PORT ' "$work/server.txt" 2>/dev/null && break; sleep 0.1; done
 port=$(awk '/^PORT /{print $2}' "$work/server.txt")
 [ -n "$port" ] || { echo "the test server did not start" >&2; exit 1; }

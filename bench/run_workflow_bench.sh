@@ -22,15 +22,8 @@ cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --parallel 2 --target demo_launcher >/dev/null
 port=$(sed -n 's/^ZENTRIVO_DEMO_POLICY_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
 
-work=$(mktemp -d "${BENCH_DIR:-/tmp}/zentrivo-workflow-bench.XXXXXX")
+bench_workdir workflow-bench
 chmod 755 "$work"  # nginx's workers run as another user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 mkdir -p "$work"/{www,app,Downloads,ProgramFilesX86,xdg,config,state,cache,out}
 mkdir -p "$work/registry/SOFTWARE/Orvanta Zentrivo"
@@ -40,7 +33,6 @@ bash "$root/tools/policy_server/make_test_certs.sh" "$work/certs" >/dev/null
 cp "$build/demo/zentrivo-launcher" "$build/libLogger.so" "$work/certs/ca.crt" "$work/app/"
 
 start_nginx "$work"
-pids+=($nginx_pid)
 url=http://127.0.0.1:$nginx_port/big.zip
 for _ in $(seq 50); do curl -sf -r 0-0 -o /dev/null "$url" && break; sleep 0.1; done
 
@@ -48,7 +40,7 @@ for _ in $(seq 50); do curl -sf -r 0-0 -o /dev/null "$url" && break; sleep 0.1; 
   --key "$work/certs/localhost.key" --port "$port" --port-file "$work/policy-port" \
   --version 1.0.0 --url "$url" --hash "!" --cmake-cache "$build/CMakeCache.txt" \
   > "$work/policy-server.out" 2>&1 &
-pids+=($!)
+bench_jobs+=($!)
 for _ in $(seq 100); do [ -s "$work/policy-port" ] && break; sleep 0.1; done
 [ -s "$work/policy-port" ] || { echo "the policy server did not start on port $port" >&2; exit 1; }
 
