@@ -46,11 +46,11 @@ run_checked_tests() {
   rm -rf "$reports"
   mkdir -p "$reports"
   run_ctest "$dir" || status=$?
-  local found
-  found=$(find "$reports" -type f -size +0 | sort)
-  if [ -n "$found" ]; then
-    echo "sanitizer reports in $reports:"
-    for report in $found; do
+  local found=()
+  mapfile -t found < <(find "$reports" -type f -size +0 | sort)
+  if [ ${#found[@]} -gt 0 ]; then
+    echo "${#found[@]} sanitizer report(s) in $reports:"
+    for report in "${found[@]}"; do
       echo "---- $report"
       head -n 80 "$report"
     done
