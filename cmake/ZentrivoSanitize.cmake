@@ -4,7 +4,7 @@
 # The flags are set for the whole directory tree, so the core, libLogger.so, the probe
 # programs, the launcher copies, the tools and the test programs all carry them. A finding
 # stops the program (no recovery), so a test that meets one fails; scripts/test.sh also
-# collects the reports of child processes (see sanitizers/).
+# collects the reports of child processes (suppressions in scripts/sanitizers/).
 # GoogleTest is then built from Debian's sources with the same flags (see tests/).
 set(ZENTRIVO_SANITIZE "" CACHE STRING "Build with a sanitizer: address (with undefined and leak) or thread")
 set_property(CACHE ZENTRIVO_SANITIZE PROPERTY STRINGS "" address thread)
