@@ -8,6 +8,7 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libssl-dev libjsoncpp-dev libcurl4-openssl-dev zlib1g-dev
   libsystemd-dev
   googletest libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   openssl curl zip unzip
   python3 python3-cryptography python3-pil

@@ -1,12 +1,110 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (GUI tests inside one Xvfb).
+# Installs what is missing, then runs the test stages in this order and stops at the
+# first one that fails:
+#   normal  the project built with warnings as errors, every test    (build/)
+#   asan    AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer build,
+#           every test                                               (build-asan/)
+#   tsan    ThreadSanitizer build, the tests that run threads        (build-tsan/)
+#   fuzz    scripts/fuzz.sh 20, when that script is there
+# Arguments are passed to CMake's configure step of every build.
+# ZENTRIVO_STAGES=normal,asan picks stages; ZENTRIVO_TESTS=<regex> picks tests (ctest -R).
+# The checked builds write every finding, also one of a child process that a test starts,
+# to <build dir>/sanitizer-reports/; any report there fails the stage.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
+stages=${ZENTRIVO_STAGES:-normal,asan,tsan,fuzz}
+tests_regex=${ZENTRIVO_TESTS:-}
+suppressions=$root/scripts/sanitizers
+cmake_args=("$@")
+
+# Builds into $1 with the remaining CMake options, then the given targets (all when none).
+configure_and_build() {
+  local dir=$1 options=$2
+  shift 2
+  # shellcheck disable=SC2086  # options is a list of words
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
+    -DZENTRIVO_WERROR=ON $options "${cmake_args[@]}" >/dev/null
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+}
+
+# Runs ctest in $1 inside one Xvfb: GUI tests take a resource lock on the one X pointer,
+# the others run in parallel.
+run_ctest() {
+  local dir=$1 selection=()
+  [ -n "$tests_regex" ] && selection=(-R "$tests_regex")
+  rm -rf "$dir/test-sandbox"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "${selection[@]}")
+}
+
+# Runs the tests of a checked build; fails when a test fails or any process left a report.
+run_checked_tests() {
+  local dir=$1 reports=$1/sanitizer-reports status=0
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  run_ctest "$dir" || status=$?
+  local found=()
+  mapfile -t found < <(find "$reports" -type f -size +0 | sort)
+  if [ ${#found[@]} -gt 0 ]; then
+    echo "${#found[@]} sanitizer report(s) in $reports:"
+    for report in "${found[@]}"; do
+      echo "---- $report"
+      head -n 80 "$report"
+    done
+    return 1
+  fi
+  return "$status"
+}
+
+stage_normal() {
+  ZENTRIVO_BUILD_DIR=$build "$root/scripts/build.sh" -DZENTRIVO_WERROR=ON "${cmake_args[@]}"
+  run_ctest "$build"
+}
+
+stage_asan() {
+  local dir=$build-asan reports=$build-asan/sanitizer-reports
+  configure_and_build "$dir" "-DZENTRIVO_SANITIZE=address" zentrivo-launcher test_programs
+  local common="halt_on_error=1:print_summary=1"
+  export ASAN_OPTIONS="$common:log_path=$reports/asan:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+  export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="$common:log_path=$reports/ubsan:print_stacktrace=1"
+  run_checked_tests "$dir"
+}
+
+stage_tsan() {
+  local dir=$build-tsan reports=$build-tsan/sanitizer-reports
+  configure_and_build "$dir" "-DZENTRIVO_SANITIZE=thread" test_programs
+  export TSAN_OPTIONS="halt_on_error=1:print_summary=1:log_path=$reports/tsan:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0"
+  run_checked_tests "$dir"
+}
+
+stage_fuzz() {
+  if [ -f "$root/scripts/fuzz.sh" ]; then
+    bash "$root/scripts/fuzz.sh" 20
+  else
+    echo "no scripts/fuzz.sh; nothing to fuzz"
+  fi
+}
+
 "$root/scripts/install-deps.sh"
-ZENTRIVO_BUILD_DIR=$build "$root/scripts/build.sh" -DZENTRIVO_WERROR=ON "$@"
-cd "$build"
-rm -rf test-sandbox
-# GUI tests take a resource lock on the one X pointer; the others run in parallel.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+IFS=, read -r -a selected <<<"$stages"
+for stage in "${selected[@]}"; do
+  declare -F "stage_$stage" >/dev/null || { echo "test.sh: unknown stage '$stage'" >&2; exit 2; }
+done
+for stage in "${selected[@]}"; do
+  echo "==== stage $stage"
+  started=$SECONDS
+  # A subshell keeps errexit working inside the stage and its variables to itself.
+  set +e
+  (set -e; "stage_$stage")
+  status=$?
+  set -e
+  if [ "$status" -ne 0 ]; then
+    echo "==== stage $stage FAILED (exit $status) after $((SECONDS - started)) s" >&2
+    exit "$status"
+  fi
+  echo "==== stage $stage passed in $((SECONDS - started)) s"
+done

@@ -98,7 +98,7 @@ TEST_F(ShellLaunch, HandsOtherFilesToTheDesktopOpener) {
 
 TEST_F(ShellLaunch, FailuresFollowTheShellsErrorValues) {
   testsupport::TempDir work;
-  testsupport::WriteFile(work / "garbage", std::string("\x01\x02\x03 not a program", 20), 0755);
+  testsupport::WriteFile(work / "garbage", std::string("\x01\x02\x03 not a program"), 0755);
   testsupport::WriteFile(work / "data.bin", "data", 0644);
   const testsupport::ScopedEnv path("PATH", work / "no-opener-here");
   const struct {
