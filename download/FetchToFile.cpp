@@ -139,5 +139,8 @@ int FileDownloader::FetchToFile(const std::string& url, const std::string& fileP
   // Read as a 64-bit number so that archives beyond 2 GiB keep a true percentage.
   const std::int64_t contentLength = std::strtoll(NarrowDigits(text).c_str(), nullptr, 10);
   if (contentLength <= 0) return DownloadStatus::kNoData;
-  return Transfer(*request, file, contentLength, progress, stop);
+  const int status = Transfer(*request, file, contentLength, progress, stop);
+  // A write the system had only buffered can still fail at the close.
+  if (status == DownloadStatus::kSuccess && file.Close() != 0) return DownloadStatus::kWriteFailed;
+  return status;
 }
