@@ -27,14 +27,13 @@ if(ZENTRIVO_SANITIZE_FLAGS)
   # The checker's run time goes into each program and is exported from it for the checked
   # libLogger.so. Its dlopen stands in for the program's own, and the loader searches the
   # RUNPATH of the caller: only a run time inside the program finds libLogger.so beside it.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_link_options(${ZENTRIVO_SANITIZE_RUNTIME})
-    set(CMAKE_ENABLE_EXPORTS ON)
-  endif()
+  #
   # GCC's flow analysis sees the checker's inserted code and warns of "maybe uninitialized"
   # values inside the standard library (std::function in <regex>); the plain build keeps
   # the warning.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_link_options(${ZENTRIVO_SANITIZE_RUNTIME})
+    set(CMAKE_ENABLE_EXPORTS ON)
     add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>")
   endif()
 endif()

@@ -13,7 +13,6 @@ PACKAGES=(
   openssl curl zip unzip
   python3 python3-cryptography python3-pil
   fonts-dejavu-core
-  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -289,10 +289,15 @@ class Server:
         if not self.args.trickle:
             tls.sendall(data)
             return
-        for at in range(len(data)):  # one TLS record per byte
-            tls.sendall(data[at:at + 1])
-            if self.stop.wait(self.args.trickle):
-                return
+        self.send_trickled(tls, data, self.args.trickle)  # one TLS record per byte
+
+    def send_trickled(self, target, data, interval):
+        """Sends data one byte per interval; False when the server stopped meanwhile."""
+        for at in range(len(data)):
+            target.sendall(data[at:at + 1])
+            if self.stop.wait(interval):
+                return False
+        return True
 
     def send_endless(self, tls):
         """A valid reply header, then bytes until the client or the server gives up."""
@@ -320,10 +325,8 @@ class Server:
                 if not interval:
                     target.sendall(data)
                     continue
-                for at in range(len(data)):
-                    target.sendall(data[at:at + 1])
-                    if self.stop.wait(interval):
-                        return
+                if not self.send_trickled(target, data, interval):
+                    return
             target.shutdown(socket.SHUT_WR)
         except OSError:
             pass
