@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/IProcessHandler.h"
+#include "platform/single_instance.h"
 
 class MainDlg;
 class ProgressPopup;
@@ -21,6 +22,8 @@ class Launcher : public wxApp {
   ~Launcher() override;
 
   bool OnInit() override;
+  // Ends at once, with 0, when another launcher of this user was found running.
+  int OnRun() override;
   int OnExit() override;
 
  private:
@@ -35,6 +38,12 @@ class Launcher : public wxApp {
   void OnDownloadZentrivo(wxCommandEvent& event);
   void OnRetryCheck(wxCommandEvent& event);
   void OnMainDlgClose(wxCloseEvent& event);
+
+  // False when another launcher of this user runs; it was asked to come to the front.
+  bool BecomeTheOnlyLauncher();
+  // Later starts bring this launcher's windows to the front.
+  void ListenForLaterStarts();
+  void BringWindowsToFront();
 
   void StartInstallationCheck();
   void RunInstallationCheck();
@@ -51,6 +60,8 @@ class Launcher : public wxApp {
   // Stops the download task, keeping the window serviced until it has ended.
   void _StopDownload(std::future<bool>& task, ProgressPopup& popup, int value);
 
+  std::unique_ptr<platform::SingleInstance> singleInstance;
+  bool otherLauncherRuns = false;
   std::unique_ptr<IProcessHandler, ProcessHandlerRelease> processHandler;
   MainDlg* mainDlg = nullptr;
   std::thread checkThread;
