@@ -21,6 +21,8 @@ namespace {
 const char* const kInstanceName = "zentrivo-launcher";
 // How long a later start waits for the running launcher to take its request.
 constexpr std::chrono::milliseconds kForwardLimit{3000};
+// How often the launcher looks for such requests.
+constexpr int kComeForwardPollMs = 200;
 
 // The private registration of the brand font; 0 when there is none.
 platform::FontResourceHandle fontHandle = 0;
@@ -73,6 +75,7 @@ int Launcher::OnRun() {
 }
 
 int Launcher::OnExit() {
+  comeForwardTimer.Stop();
   if (singleInstance) singleInstance->StopListening();
   if (checkThread.joinable()) checkThread.join();
   platform::RemoveFontMemResource(fontHandle);
@@ -103,8 +106,17 @@ bool Launcher::BecomeTheOnlyLauncher() {
 }
 
 void Launcher::ListenForLaterStarts() {
-  // The request arrives on the listening thread; the windows are raised on this one.
-  singleInstance->Listen([this] { CallAfter(&Launcher::BringWindowsToFront); });
+  // The request arrives on the listening thread and is taken up here by a timer: a
+  // timer also runs while the download workflow lets the toolkit handle only its
+  // user-interface events, where a queued call would wait for the download's end.
+  singleInstance->Listen([this] { comeForwardRequested = true; });
+  comeForwardTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, &Launcher::OnComeForwardTimer, this, comeForwardTimer.GetId());
+  comeForwardTimer.Start(kComeForwardPollMs);
+}
+
+void Launcher::OnComeForwardTimer(wxTimerEvent&) {
+  if (comeForwardRequested.exchange(false)) BringWindowsToFront();
 }
 
 // The main window first, then the popups that belong to it, so that they stay above it.

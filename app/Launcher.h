@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <future>
@@ -43,6 +44,7 @@ class Launcher : public wxApp {
   bool BecomeTheOnlyLauncher();
   // Later starts bring this launcher's windows to the front.
   void ListenForLaterStarts();
+  void OnComeForwardTimer(wxTimerEvent& event);
   void BringWindowsToFront();
 
   void StartInstallationCheck();
@@ -62,6 +64,8 @@ class Launcher : public wxApp {
 
   std::unique_ptr<platform::SingleInstance> singleInstance;
   bool otherLauncherRuns = false;
+  std::atomic<bool> comeForwardRequested{false};
+  wxTimer comeForwardTimer;
   std::unique_ptr<IProcessHandler, ProcessHandlerRelease> processHandler;
   MainDlg* mainDlg = nullptr;
   std::thread checkThread;

@@ -114,13 +114,23 @@ std::optional<ShownWindow> Screen::CloseButton() const {
 }
 
 LauncherSession::LauncherSession(const apptest::AppFolder& folder, const std::vector<std::string>& env,
-                                 const std::vector<std::string>& args)
-    : report_(folder.Path() + "/window-report"), output_(folder.Path() + "/launcher.out") {
-  const std::string program = const_cast<apptest::AppFolder&>(folder).Install("tests/e2e/zentrivo-launcher",
-                                                                               "zentrivo-launcher");
+                                 const std::vector<std::string>& args, const std::string& name)
+    : report_(folder.Path() + "/window-report" + (name.empty() ? "" : "-" + name)),
+      output_(folder.Path() + "/" + (name.empty() ? "launcher" : name) + ".out") {
+  // A running copy cannot be written over (ETXTBSY); an earlier session's copy is the same.
+  std::string program = folder.Program() + "/zentrivo-launcher";
+  if (!testsupport::FileExists(program)) {
+    program = const_cast<apptest::AppFolder&>(folder).Install("tests/e2e/zentrivo-launcher", "zentrivo-launcher");
+  }
   std::vector<std::string> entries = folder.Environment();
   entries.push_back("ZENTRIVO_WINDOW_REPORT=" + report_);
-  entries.insert(entries.end(), env.begin(), env.end());
+  for (const std::string& entry : env) {
+    const std::string entryName = entry.substr(0, entry.find('=') + 1);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const std::string& e) { return e.rfind(entryName, 0) == 0; }),
+                  entries.end());
+    entries.push_back(entry);
+  }
   std::vector<std::string> envText = ChildEnvironment(entries);
   std::vector<char*> envp;
   for (std::string& entry : envText) envp.push_back(entry.data());
@@ -193,6 +203,14 @@ std::optional<int> LauncherSession::WaitExit(std::chrono::milliseconds limit) {
 }
 
 std::string LauncherSession::Output() const { return testsupport::ReadFile(output_); }
+
+void LauncherSession::Kill() {
+  if (exitCode_ || pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  exitCode_ = 128 + SIGKILL;
+}
 
 void LauncherSession::Screenshot(const std::string& name) const {
   RunChecked({"import", "-window", "root", testsupport::ScreenshotFolder() + "/" + name + ".png"});
