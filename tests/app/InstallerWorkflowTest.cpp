@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -158,6 +159,9 @@ struct Case {
   bool stopAsked;  // CancelDownload was called
   const char* lastStep;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     // name                    comm   down   hash   unzip  launch  %   throws ok     code                   link   closed bar  cancel stop   last step
