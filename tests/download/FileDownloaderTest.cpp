@@ -28,6 +28,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TinyProxy.h"
 
 namespace {
 
@@ -163,6 +164,20 @@ TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
   const testsupport::ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
   EXPECT_EQ(Fetch("http://zentrivo-downloads.invalid/bytes/2000/setup.zip", work / "setup.zip"), 0);
   EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(2000));
+}
+
+// The proxy of the policy channel's tests (tinyproxy, asking for credentials) carries
+// the download too.
+TEST_F(DownloadTest, GoesThroughAnHttpProxyWithCredentials) {
+  testsupport::TempDir work;
+  const testsupport::TinyProxy proxy({0, "tunnel-user", "s3cr.et-pw"});
+  const testsupport::ScopedEnv proxyEnv("http_proxy", "http://tunnel-user:s3cr%2Eet-pw@" + proxy.Address());
+  const testsupport::ScopedEnv all("all_proxy", std::nullopt);
+  const testsupport::ScopedEnv noProxy("no_proxy", std::nullopt);
+  const testsupport::ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+  EXPECT_EQ(Fetch(Url("/bytes/2000/setup.zip"), work / "setup.zip"), 0);
+  EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(2000));
+  EXPECT_EQ(proxy.Requests("GET " + Url("/bytes/2000/setup.zip")), 1) << proxy.LogText();
 }
 
 TEST_F(DownloadTest, ServersThatGoQuietTimeOut) {
