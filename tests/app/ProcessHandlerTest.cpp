@@ -15,6 +15,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestLocations.h"
 
 namespace {
@@ -40,7 +41,7 @@ class ProcessHandlerTest : public testing::Test {
 
   std::unique_ptr<testsupport::PolicyServer> Serve(const std::string& version, const std::string& url = "",
                                                    const std::string& hash = "") {
-    return std::make_unique<testsupport::PolicyServer>(apptest::Certificates(), "localhost",
+    return std::make_unique<testsupport::PolicyServer>(testsupport::TestCertificates(), "localhost",
                                                        apptest::PolicyAnswer(TEST_POLICY_PORT, version, url, hash));
   }
 
