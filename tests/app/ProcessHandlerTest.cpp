@@ -202,7 +202,16 @@ TEST(ProcessHandlerProgress, AttachAndRetireAreSafeAgainstThePoller) {
   done = true;
   poller.join();
   EXPECT_EQ(outOfRange, 0);
-  EXPECT_EQ(ProgressIndicator::Current(), nullptr);
+
+  // Nothing the poller did outlives the downloads: the next record is a clean one.
+  const std::shared_ptr<ProgressIndicator> next = ProgressIndicator::Acquire();
+  EXPECT_FALSE(next->IsCancelRequested());
+  EXPECT_EQ(next->percent, 0);
+  // A download retires the record it used, so the one after it gets a fresh record.
+  handler->ResetDownloadState();
+  EXPECT_FALSE(handler->DownloadInstaller());
+  EXPECT_NE(ProgressIndicator::Acquire(), next);
+  ProgressIndicator::Retire();
 }
 
 }  // namespace

@@ -239,6 +239,8 @@ TEST_F(DownloadTest, ABodyThatRunsPastItsLengthEndsTheAttemptBeforeTheExcessIsWr
 TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
   testsupport::WriteFile(InstallerFolder() + "/old/left-over.zip", "old");
   const LogLines cache("Failed to clear the cache on URL, error: 0x2");
+  // The process's record, as the process handler holds it while it polls.
+  const std::shared_ptr<ProgressIndicator> progress = ProgressIndicator::Acquire();
   FileDownloader downloader;
   std::string folder;
   std::string name;
@@ -248,7 +250,7 @@ TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
   EXPECT_EQ(FolderContents(folder), std::vector<std::string>{"Zentrivo_Setup.zip"});
   EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), GeneratedBytes(500000));
   EXPECT_EQ(cache.New(), 1);
-  EXPECT_EQ(ProgressIndicator::Current()->percent, 100);
+  EXPECT_EQ(progress->percent, 100);
 }
 
 // The folder is its owner's alone from the moment it exists, whatever the umask and
