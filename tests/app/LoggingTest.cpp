@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "tests/app/DlopenCount.h"
 #include "tests/support/LauncherFolder.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,13 +30,13 @@ class LoggingTest : public testing::Test {
 
 // Runs first in this program: eight threads log their first line at the same moment.
 TEST_F(LoggingTest, EightThreadsLoggingFirstLoadTheLibraryOnce) {
-  ASSERT_EQ(LoggerLoader::LoadAttempts(), 0);
+  ASSERT_EQ(apptest::DlopenCalls("libLogger.so"), 0);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([i] { ZLOG("Test::Thread", "ProjectBase", 4, "thread ", i); });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(LoggerLoader::LoadAttempts(), 1);
+  EXPECT_EQ(apptest::DlopenCalls("libLogger.so"), 1);
   EXPECT_EQ(ReadLines(LogPath()).size(), 8u);
 }
 
