@@ -109,6 +109,11 @@ void PrepareSandbox(const char* programPath) {
       {"ZENTRIVO_SOURCE_DIR", ZENTRIVO_SOURCE_DIR_PATH},
   };
   for (const auto& [name, value] : variables) setenv(name, value.c_str(), 1);
+  // The machine's proxy settings take no part: a test that wants a proxy sets its own.
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy",
+                           "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    unsetenv(name);
+  }
 }
 
 static std::string EnvOr(const char* name, const char* fallback) {
