@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/ActionResult.h"
+#include "app/InstallerWorkflow.h"
 #include "app/LauncherEvents.h"
 #include "app/Log.h"
 #include "app/ResultCode.h"
@@ -45,6 +46,8 @@ wxBEGIN_EVENT_TABLE(Launcher, wxApp)
   EVT_COMMAND(wxID_ANY, EVT_RETRY_CHECK, Launcher::OnRetryCheck)
 wxEND_EVENT_TABLE()
 
+Launcher::Launcher(IProcessHandler* handler) : processHandler(handler) {}
+
 Launcher::~Launcher() {
   if (checkThread.joinable()) checkThread.join();
 }
@@ -56,7 +59,7 @@ bool Launcher::OnInit() {
   // A later start hands over to the running launcher before it shows anything, starts
   // any service or touches the download folder; OnRun then ends it.
   if (!BecomeTheOnlyLauncher()) return true;
-  processHandler.reset(CreateProcessHandler());
+  if (!processHandler) processHandler.reset(CreateProcessHandler());
   if (!processHandler) return false;
   processHandler->Initialize();
   wxInitAllImageHandlers();
@@ -154,6 +157,11 @@ void Launcher::OnDownloadZentrivo(wxCommandEvent& event) {
   } catch (const std::exception&) {
     // The result keeps what the workflow wrote before.
   }
+}
+
+void Launcher::OnDownloadZentrivoImp(wxCommandEvent& event) {
+  ActionResult& result = *static_cast<ActionResult*>(event.GetClientData());
+  InstallerWorkflow(*processHandler, *result.progressPopup).Run(result);
 }
 
 void Launcher::OnRetryCheck(wxCommandEvent&) { StartInstallationCheck(); }

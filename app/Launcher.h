@@ -7,7 +7,6 @@
 #include <wx/timer.h>
 
 #include <atomic>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -15,11 +14,13 @@
 #include "platform/single_instance.h"
 
 class MainDlg;
-class ProgressPopup;
 
 class Launcher : public wxApp {
  public:
   Launcher() = default;
+  // A launcher that answers its requests with the given process handler (it takes
+  // ownership) instead of creating one at start-up.
+  explicit Launcher(IProcessHandler* handler);
   ~Launcher() override;
 
   bool OnInit() override;
@@ -51,16 +52,8 @@ class Launcher : public wxApp {
   void RunInstallationCheck();
   void QueueToMainDlg(wxEventType type);
 
-  // The installer workflow (InstallerWorkflow.cpp).
-  enum class StepEnd { Succeeded, Failed, Cancelled };
+  // Download or Update: runs the installer workflow with the request's progress popup.
   void OnDownloadZentrivoImp(wxCommandEvent& event);
-  // Runs a step after the download as a task, waited for in one-second slices.
-  StepEnd _RunStep(bool (IProcessHandler::*operation)(), ProgressPopup& popup, int value,
-                   const wxString& text);
-  // Polls the download task, feeding the popup; false when the user cancelled.
-  bool _PollDownload(std::future<bool>& task, ProgressPopup& popup, int& value);
-  // Stops the download task, keeping the window serviced until it has ended.
-  void _StopDownload(std::future<bool>& task, ProgressPopup& popup, int value);
 
   std::unique_ptr<platform::SingleInstance> singleInstance;
   bool otherLauncherRuns = false;

@@ -1,12 +1,9 @@
 // One launcher per user: the lock in the private folder, the request that a later start
 // sends the running one, a lock left by a killed holder, and the folders that must not be
 // used. Holders in processes of their own are the probe (single_instance_probe).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,9 +14,9 @@
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RootOnly.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -62,43 +59,20 @@ class Folders {
   testsupport::TempDir root_;
 };
 
-// The probe holding the lock, its output in a file.
+// The probe holding the lock in a process of its own.
 class Holder {
  public:
-  explicit Holder(const Folders& folders) : output_(work_ / "holder.out") {
-    const std::vector<std::string> argText = folders.Args();
-    std::vector<char*> argv;
-    for (const std::string& arg : argText) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start the probe");
-  }
-  ~Holder() { Kill(); }
+  explicit Holder(const Folders& folders) : probe_(folders.Args()) {}
 
-  int Count(const std::string& line) const {
-    int count = 0;
-    for (const std::string& seen : testsupport::ReadLines(output_)) count += seen == line;
-    return count;
-  }
-  bool WaitFor(const std::string& line, int count = 1) const {
-    return testsupport::WaitFor([&] { return Count(line) >= count; }, 10s);
-  }
+  bool WaitFor(const std::string& line) { return probe_.WaitForLine(line, 10s).has_value(); }
+  // Ends it at once: no clean-up of any kind.
   void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    kill(probe_.Pid(), SIGKILL);
+    probe_.Wait();
   }
 
  private:
-  testsupport::TempDir work_;
-  std::string output_;
-  pid_t pid_ = -1;
+  testsupport::ChildProcess probe_;
 };
 
 std::string RunProbe(const Folders& folders) {
@@ -242,7 +216,7 @@ TEST(SingleInstance, RefusesALockThatIsNoPlainFile) {
 }
 
 TEST(SingleInstance, RefusesFoldersOfAnotherUser) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  SKIP_UNLESS_ROOT("needs root to give a folder to another user");
   CheckFolderCases({
       {"runtime folder of another user",
        [](const Folders& f) { ASSERT_EQ(chown(f.Runtime().c_str(), 65534, 65534), 0); }, Both, Claim::First,
@@ -259,7 +233,7 @@ TEST(SingleInstance, RefusesFoldersOfAnotherUser) {
 // A process of another user that reaches the socket (here through a capability that
 // lets it pass the folder's rights) gets no answer, and its request is dropped.
 TEST(SingleInstance, IgnoresRequestsOfAnotherUser) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to start a client as another user";
+  SKIP_UNLESS_ROOT("needs root to start a client as another user");
   Folders folders;
   SingleInstance first(kName, folders.Both());
   ASSERT_EQ(first.TryClaim(), Claim::First);

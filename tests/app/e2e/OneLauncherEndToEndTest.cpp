@@ -14,6 +14,7 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(OneLauncher, SecondStartBringsTheRunningOneForwardAndEnds) {
       apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"), 4 * 1024 * 1024);
   testsupport::HttpTestServer files(www.Path());
   testsupport::PolicyServer server(
-      apptest::Certificates(), "localhost",
+      testsupport::TestCertificates(), "localhost",
       apptest::PolicyAnswer(TEST_POLICY_PORT, "1.0.0", files.Url("/pacedfile/32768/100/Installer.zip"),
                             apptest::DigestOf(archive)));
 
