@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 std::chrono::milliseconds SocketTimeout();
@@ -59,7 +61,6 @@ enum class SocketWait { Readable, Writable };
 class Socket {
  public:
   Socket() = default;
-  ~Socket() { Close(); }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
@@ -71,12 +72,12 @@ class Socket {
   // Waits until the socket can be read or written (or has an error or hang-up for the next
   // call to report), or the deadline passes.
   int WaitUntil(SocketWait what, Deadline deadline) const;
-  int Handle() const { return fd_; }
-  bool IsOpen() const { return fd_ != -1; }
-  void Close();
+  int Handle() const { return fd_.Get(); }
+  bool IsOpen() const { return fd_.IsOpen(); }
+  void Close() { fd_.Reset(); }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace platform
