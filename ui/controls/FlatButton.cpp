@@ -23,12 +23,22 @@ wxBEGIN_EVENT_TABLE(FlatButton, wxPanel)
   EVT_SIZE(FlatButton::OnSize)
 wxEND_EVENT_TABLE()
 
+namespace {
+
+// The button keeps its own copy (fonts share their data); the allocated one goes at once.
+wxFont BrandFontCopy(int pixelSize) {
+  const std::unique_ptr<wxFont> font(CreateBrandFont(pixelSize));
+  return *font;
+}
+
+}  // namespace
+
 FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelText,
                        FlatButtonStyle colourStyle, const wxPoint& pos)
     : wxPanel(parent, id, pos, wxSize(80, 26), wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      font(BrandFontCopy(fontSize)),
       label(labelText),
       style(colourStyle) {
-  font = CreateBrandFont(fontSize);
   width = DoGetBestClientSize().GetWidth();
   const wxSize text = _MeasureLabel();
   textX = std::max(static_cast<double>(textMargin), (width - text.GetWidth()) * 0.5);
@@ -40,7 +50,6 @@ FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelTex
 
 FlatButton::~FlatButton() {
   platform::StopDeliveringMouseByPosition(this);
-  delete font;
 }
 
 wxSize FlatButton::DoGetBestClientSize() const {
@@ -52,7 +61,7 @@ wxSize FlatButton::DoGetBestClientSize() const {
 wxSize FlatButton::_MeasureLabel() const {
   wxBitmap scratch(1, 1);
   wxMemoryDC dc(scratch);
-  dc.SetFont(*font);
+  dc.SetFont(font);
   wxCoord w = 0;
   wxCoord h = 0;
   dc.GetTextExtent(label, &w, &h);
@@ -89,7 +98,7 @@ void FlatButton::OnPaint(wxPaintEvent&) {
   gc->DrawRoundedRectangle(0, 0, size.GetWidth(), size.GetHeight(), radius);
 
   if (!label.empty()) {
-    gc->SetFont(gc->CreateFont(*font, text));
+    gc->SetFont(gc->CreateFont(font, text));
     gc->DrawText(label, textX, textY);
   }
 }

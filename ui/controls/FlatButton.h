@@ -4,12 +4,11 @@
 #pragma once
 
 #include <wx/event.h>
+#include <wx/font.h>
 #include <wx/panel.h>
 #include <wx/string.h>
 
 #include "ui/look/ButtonColours.h"
-
-class wxFont;
 
 // Plain numbers, not types from the toolkit's allocator (which starts far above them).
 // Each event carries the button's id and the button as its object, and travels on to
@@ -49,7 +48,7 @@ class FlatButton : public wxPanel {
   int fontSize = 14;
   double textX = 0;
   double textY = 0;
-  wxFont* font = nullptr;
+  wxFont font;
   wxString label;
   FlatButtonStyle style;
   int width = 0;

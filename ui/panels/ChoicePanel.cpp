@@ -11,7 +11,6 @@
 #include "app/ActionResult.h"
 #include "app/LauncherEvents.h"
 #include "app/ResultCode.h"
-#include "ui/controls/ButtonRow.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"

@@ -33,7 +33,7 @@ wxGenericHyperlinkCtrl* CreateDownloadLink(wxWindow* parent, const wxFont& font)
   link->SetNormalColour(ColourLink);
   link->SetVisitedColour(ColourLink);
   link->SetFont(font);
-  link->SetMaxSize(wxSize(428, 166));
+  link->SetMaxSize(wxSize(popup_layout::kTextWidth, popup_layout::kTextMaxHeight));
   return link;
 }
 

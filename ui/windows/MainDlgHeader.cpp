@@ -6,7 +6,7 @@
 #include "ui/look/Palette.h"
 #include "ui/look/ResourceIds.h"
 #include "ui/look/ShownPicture.h"
-#include "ui/look/TitleStrip.h"
+#include "ui/popups/PopupLayout.h"
 
 namespace {
 
