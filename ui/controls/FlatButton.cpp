@@ -21,9 +21,23 @@ wxBEGIN_EVENT_TABLE(FlatButton, wxPanel)
   EVT_LEAVE_WINDOW(FlatButton::OnLeaveWindow)
   EVT_ERASE_BACKGROUND(FlatButton::OnEraseBackground)
   EVT_SIZE(FlatButton::OnSize)
+  EVT_KEY_DOWN(FlatButton::OnKeyDown)
+  EVT_KEY_UP(FlatButton::OnKeyUp)
+  EVT_SET_FOCUS(FlatButton::OnFocusChange)
+  EVT_KILL_FOCUS(FlatButton::OnFocusChange)
 wxEND_EVENT_TABLE()
 
 namespace {
+
+// The ring runs inside the pill, 1 pixel in from its edge and 2 pixels wide, so the
+// button's size and the pill's outline stay as they are.
+constexpr double kRingInset = 2;
+constexpr double kRingWidth = 2;
+
+bool IsActivationKey(int keyCode) {
+  return keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER || keyCode == WXK_SPACE ||
+         keyCode == WXK_NUMPAD_SPACE;
+}
 
 // The button keeps its own copy (fonts share their data); the allocated one goes at once.
 wxFont BrandFontCopy(int pixelSize) {
@@ -97,6 +111,14 @@ void FlatButton::OnPaint(wxPaintEvent&) {
   gc->SetBrush(wxBrush(background));
   gc->DrawRoundedRectangle(0, 0, size.GetWidth(), size.GetHeight(), radius);
 
+  if (ShowsFocusRing()) {
+    gc->SetPen(wxPen(ColourFocusRing, static_cast<int>(kRingWidth)));
+    gc->SetBrush(*wxTRANSPARENT_BRUSH);
+    gc->DrawRoundedRectangle(kRingInset, kRingInset, size.GetWidth() - 2 * kRingInset,
+                             size.GetHeight() - 2 * kRingInset, radius - kRingInset);
+    gc->SetPen(*wxTRANSPARENT_PEN);
+  }
+
   if (!label.empty()) {
     gc->SetFont(gc->CreateFont(font, text));
     gc->DrawText(label, textX, textY);
@@ -112,6 +134,7 @@ void FlatButton::OnMotion(wxMouseEvent&) {
 }
 
 void FlatButton::OnLeftDown(wxMouseEvent&) {
+  mouseUsed = true;
   if (!pressed) {
     pressed = true;
     _Notify(EVT_FLATBUTTON_PRESSED);
@@ -129,6 +152,44 @@ void FlatButton::OnLeftUp(wxMouseEvent&) {
     _Notify(EVT_FLATBUTTON_CLICKED);
   }
   Refresh();
+}
+
+void FlatButton::Click() {
+  if (!IsEnabled()) return;
+  _Notify(EVT_FLATBUTTON_CLICKED);
+  Refresh();
+}
+
+bool FlatButton::ShowsFocusRing() const { return HasFocus() && IsEnabled() && !mouseUsed; }
+
+// Enter and Space click at once; a held key's repeats do not click again.
+void FlatButton::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (!IsActivationKey(key)) {
+    event.Skip();
+    return;
+  }
+  if (mouseUsed) {
+    mouseUsed = false;  // the keyboard is in use: show where the focus is
+    Refresh();
+  }
+  if (keyHeld == key) return;
+  keyHeld = key;
+  Click();
+}
+
+void FlatButton::OnKeyUp(wxKeyEvent& event) {
+  if (event.GetKeyCode() == keyHeld) keyHeld = 0;
+  event.Skip();
+}
+
+void FlatButton::OnFocusChange(wxFocusEvent& event) {
+  if (event.GetEventType() == wxEVT_KILL_FOCUS) {
+    mouseUsed = false;
+    keyHeld = 0;
+  }
+  Refresh();
+  event.Skip();
 }
 
 void FlatButton::OnLeaveWindow(wxMouseEvent&) {
