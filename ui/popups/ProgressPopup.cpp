@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/controls/FlatButton.h"
+#include "ui/controls/KeyboardNavigation.h"
 #include "ui/controls/ProgressBar.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -68,6 +69,9 @@ ProgressPopup::ProgressPopup(wxWindow* parent)
 
   popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancelButton}));
   Centre(wxBOTH);
+  // Escape while cancelling (the button disabled) does nothing more.
+  keyboard::HandleNavigationKeys(this, [this] { cancelButton->Click(); });
+  cancelButton->SetFocus();
 }
 
 ProgressPopup::~ProgressPopup() = default;
