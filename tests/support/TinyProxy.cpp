@@ -1,18 +1,13 @@
 #include "tests/support/TinyProxy.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -34,11 +29,6 @@ int UnusedPort() {
   return ntohs(address.sin_port);
 }
 
-bool Exited(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == pid;
-}
-
 }  // namespace
 
 TinyProxy::TinyProxy(const Settings& settings) {
@@ -51,7 +41,7 @@ TinyProxy::TinyProxy(const Settings& settings) {
   throw std::runtime_error("tinyproxy did not start: " + LogText());
 }
 
-TinyProxy::~TinyProxy() { Stop(); }
+TinyProxy::~TinyProxy() = default;
 
 bool TinyProxy::Start(const Settings& settings) {
   port_ = UnusedPort();
@@ -64,40 +54,21 @@ bool TinyProxy::Start(const Settings& settings) {
   WriteFile(configFile, config);
   WriteFile(folder_ / "tinyproxy.log", "");
 
-  std::vector<std::string> argv = {kTinyproxy, "-d", "-c", configFile};
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string output = folder_ / "tinyproxy.out";
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const int rc = posix_spawn(&pid_, kTinyproxy, &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start tinyproxy");
-
+  ChildProcess::Options options;
+  options.outputFile = folder_ / "tinyproxy.out";
+  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{kTinyproxy, "-d", "-c", configFile},
+                                            options);
   bool exited = false;
   const bool listening = WaitFor(
       [&] {
-        exited = Exited(pid_);
+        exited = process_->WaitExit(std::chrono::milliseconds(0)).has_value();
         return exited || LogText().find("Accepting connections") != std::string::npos;
       },
       std::chrono::seconds(20));
   if (listening && !exited) return true;
-  if (exited) pid_ = -1;  // most likely the port was taken meanwhile
-  Stop();
+  // Most likely the port was taken meanwhile.
+  process_.reset();
   return false;
-}
-
-void TinyProxy::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  if (!WaitFor([this] { return Exited(pid_); }, std::chrono::seconds(5))) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
 }
 
 std::string TinyProxy::Address() const { return "127.0.0.1:" + std::to_string(port_); }

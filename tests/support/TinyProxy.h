@@ -2,10 +2,10 @@
 // a configuration made for the test, logging every request it gets.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {
@@ -34,10 +34,9 @@ class TinyProxy {
 
  private:
   bool Start(const Settings& settings);
-  void Stop();
 
   TempDir folder_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;  // stopped with the object
   int port_ = 0;
 };
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-using commtest::Certificates;
 using commtest::Field;
 using commtest::LauncherFolder;
 using testsupport::PolicyServer;
@@ -38,7 +37,7 @@ std::vector<std::string> ProxyEnv(const std::string& httpsProxy, const std::stri
 }
 
 struct TrustingFolder : LauncherFolder {
-  TrustingFolder() { AddCa(Certificates(), "ca", "zentrivo-ca.crt"); }
+  TrustingFolder() { AddCa("ca", "zentrivo-ca.crt"); }
 };
 
 ProcessResult RunChannel(const LauncherFolder& app, int port, const std::vector<std::string>& env) {
@@ -55,7 +54,7 @@ std::string LogOf(const LauncherFolder& app) { return testsupport::ReadFile(app.
 
 TEST(ProxyChannel, ThePolicyExchangeRunsThroughTheProxysTunnel) {
   TrustingFolder app;
-  PolicyServer server(Certificates(), "localhost");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   TinyProxy proxy;
   const ProcessResult run = RunRequest(app, server.Port(), ProxyEnv("http://" + proxy.Address()));
   EXPECT_EQ(Field(run.output, "result"), "1") << run.output << LogOf(app);
@@ -82,7 +81,7 @@ TEST(ProxyChannel, CredentialsReachTheProxyAndNoLog) {
   };
   for (const Case& c : cases) {
     TrustingFolder app;
-    PolicyServer server(Certificates(), "localhost");
+    PolicyServer server(testsupport::TestCertificates(), "localhost");
     TinyProxy proxy({0, "tunnel-user", "s3cr.et-pw"});
     const std::string address = c.userInfo.empty() ? proxy.Address() : c.userInfo + "@" + proxy.Address();
     const ProcessResult run = RunRequest(app, server.Port(), ProxyEnv("http://" + address));
@@ -99,7 +98,7 @@ TEST(ProxyChannel, CredentialsReachTheProxyAndNoLog) {
 
 TEST(ProxyChannel, AProxyThatDeniesTheTunnelFailsTheConnectStep) {
   TrustingFolder app;
-  PolicyServer server(Certificates(), "localhost");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   TinyProxy proxy({1, "", ""});  // CONNECT only to port 1
   const ProcessResult run = RunChannel(app, server.Port(), ProxyEnv(proxy.Address()));
   EXPECT_EQ(Field(run.output, "connect"), "3") << run.output;
@@ -115,7 +114,7 @@ TEST(ProxyChannel, HostsNamedInNoProxyAreReachedDirectly) {
     bool direct;
   };
   TinyProxy proxy;
-  PolicyServer server(Certificates(), "localhost");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   const Case cases[] = {
       {"localhost", true},
       {"example.test, .LOCALHOST", true},
@@ -146,7 +145,7 @@ TEST(ProxyChannel, ProxiesThisChannelCannotUseFailWithoutGoingDirect) {
       {"http://127.0.0.1:99999", "Proxy setting is not usable"},
       {"user:hidden-pw://x@127.0.0.1:3128", "Proxy setting is not usable"},
   };
-  PolicyServer server(Certificates(), "localhost");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   for (const Case& c : cases) {
     TrustingFolder app;
     const ProcessResult run = RunChannel(app, server.Port(), ProxyEnv(c.proxy));
