@@ -16,6 +16,7 @@
 #include "comm/UrlParts.h"
 #include "platform/known_folders.h"
 #include "system/CPLSystem.h"
+#include "system/FileClose.h"
 #include "system/strutils.h"
 
 namespace {
@@ -24,10 +25,6 @@ const char kTag[] = "Communicator";
 constexpr int kAttempts = 5;
 constexpr std::chrono::milliseconds kRetryWait{500};
 constexpr std::size_t kAddressFileLimit = 511;
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string Sha256Hex(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -64,7 +61,7 @@ std::string COMM::GetServerAddressFromFile() {
       return builtIn;
     }
     const std::wstring path = folder + dataFolder + addressFile;
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(strutils::WideToMB(path).c_str(), "rb"));
+    const UniqueFile file(std::fopen(strutils::WideToMB(path).c_str(), "rb"));
     if (!file) {
       const int error = errno;
       ZLOG("COMM::GetServerAddressFromFile", kTag, 4, "Failed to open the path, path: ", path,

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "logger/ILogger.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -118,20 +119,19 @@ class FileLogger final : public ILogger {
   void Append(const std::string& text) {
     std::lock_guard<std::mutex> guard(lock_);
     const std::string path = LogFilePath();
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == ENOENT) {
+    platform::UniqueFd file(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!file.IsOpen() && errno == ENOENT) {
       MakeFolders(path);
-      fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      file.Reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     }
-    if (fd < 0) return;
+    if (!file.IsOpen()) return;
     std::size_t done = 0;
     while (done < text.size()) {
-      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      const ssize_t n = write(file.Get(), text.data() + done, text.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    close(fd);
   }
 
   std::mutex lock_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -31,18 +32,11 @@ constexpr std::uint64_t kMaxNoteSection = 1 << 20;
 // Reads pieces of a file by offset; every read is checked against the file's size.
 class FileReader {
  public:
-  FileReader() = default;
-  ~FileReader() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-
   int Open(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return errno;
+    fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_.IsOpen()) return errno;
     struct stat info {};
-    if (fstat(fd_, &info) != 0) return errno;
+    if (fstat(fd_.Get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return ENODATA;
     size_ = static_cast<std::uint64_t>(info.st_size);
     return 0;
@@ -57,7 +51,7 @@ class FileReader {
     if (!Holds(offset, length)) return false;
     auto* target = static_cast<unsigned char*>(out);
     while (length > 0) {
-      const ssize_t n = pread(fd_, target, length, static_cast<off_t>(offset));
+      const ssize_t n = pread(fd_.Get(), target, length, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       target += n;
@@ -77,7 +71,7 @@ class FileReader {
   }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <utility>
 
 #include "platform/codepage.h"
 
@@ -39,17 +38,17 @@ int WritableFile::Create(const std::wstring& path) {
   path_.clear();
   const std::string narrow = WideToAnsi(path);
   if (narrow.empty()) return ENOENT;
-  fd_ = open(narrow.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd_ < 0) return errno;
+  fd_.Reset(open(narrow.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd_.IsOpen()) return errno;
   path_ = narrow;
   return 0;
 }
 
 int WritableFile::Write(const void* data, std::size_t size) {
-  if (fd_ < 0) return EBADF;
+  if (!fd_.IsOpen()) return EBADF;
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = write(fd_, bytes, size);
+    const ssize_t n = write(fd_.Get(), bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
     bytes += n;
@@ -59,16 +58,11 @@ int WritableFile::Write(const void* data, std::size_t size) {
 }
 
 int WritableFile::ApplyMode(std::uint32_t mode) {
-  if (fd_ < 0) return EBADF;
-  return fchmod(fd_, Permitted(mode)) == 0 ? 0 : errno;
+  if (!fd_.IsOpen()) return EBADF;
+  return fchmod(fd_.Get(), Permitted(mode)) == 0 ? 0 : errno;
 }
 
-int WritableFile::Close() {
-  if (fd_ < 0) return 0;
-  // The descriptor is gone after close() whatever it answers, EINTR included.
-  const int result = close(std::exchange(fd_, -1));
-  return result == 0 ? 0 : errno;
-}
+int WritableFile::Close() { return fd_.Close(); }
 
 void WritableFile::Discard() {
   Close();

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 // A file opened for writing; closed when the object goes.
@@ -27,7 +29,7 @@ class WritableFile {
   int Write(const void* data, std::size_t size);
   // Applies the permission bits of an archive entry; 0 or an errno value.
   int ApplyMode(std::uint32_t mode);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.IsOpen(); }
   // Closes the file; 0 or an errno value (a write the system had only buffered can fail
   // here).
   int Close();
@@ -36,7 +38,7 @@ class WritableFile {
   void Discard();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/codepage.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -84,13 +85,11 @@ int RegistryKey::GetDword(const std::wstring& valueName, std::uint32_t& value) c
   if (!IsOpen()) return EBADF;
   const std::string name = WideToAnsi(valueName);
   if (!IsPlainName(name)) return EINVAL;
-  const int fd = open((folder_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  const UniqueFd file(open((folder_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.IsOpen()) return errno;
   char buffer[32];
-  const ssize_t n = read(fd, buffer, sizeof buffer);
-  const int readError = n < 0 ? errno : 0;
-  close(fd);
-  if (n < 0) return readError;
+  const ssize_t n = read(file.Get(), buffer, sizeof buffer);
+  if (n < 0) return errno;
   if (!ParseDword(std::string(buffer, static_cast<std::size_t>(n)), value)) return EINVAL;
   return 0;
 }
@@ -102,12 +101,12 @@ int RegistryKey::SetDword(const std::wstring& valueName, std::uint32_t value) co
   if (!IsPlainName(name)) return EINVAL;
   const std::string target = folder_ + "/" + name;
   std::string temporary = folder_ + "/." + name + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = WriteAll(fd, std::to_string(value) + "\n");
-  if (error == 0 && fchmod(fd, 0644) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
+  UniqueFd file(mkostemp(temporary.data(), O_CLOEXEC));
+  if (!file.IsOpen()) return errno;
+  int error = WriteAll(file.Get(), std::to_string(value) + "\n");
+  if (error == 0 && fchmod(file.Get(), 0644) != 0) error = errno;
+  if (error == 0 && fsync(file.Get()) != 0) error = errno;
+  if (const int closeError = file.Close(); error == 0) error = closeError;
   if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) unlink(temporary.c_str());
   return error;

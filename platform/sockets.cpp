@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,12 +85,12 @@ HostAddress DottedAddress(const std::string& text) {
 
 int Socket::Create() {
   Close();
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  return fd_ == -1 ? errno : 0;
+  fd_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  return fd_.IsOpen() ? 0 : errno;
 }
 
 int Socket::Connect(const HostAddress& host, int port, Deadline deadline) {
-  if (fd_ == -1) return EBADF;
+  if (!fd_.IsOpen()) return EBADF;
   if (host.family != AF_INET || host.address == kNoAddress) return EADDRNOTAVAIL;
   if (port < 0 || port > 65535) return EINVAL;
   if (MillisecondsLeft(deadline) == 0) return ETIMEDOUT;
@@ -99,18 +98,18 @@ int Socket::Connect(const HostAddress& host, int port, Deadline deadline) {
   target.sin_family = AF_INET;
   target.sin_addr.s_addr = host.address;
   target.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 0;
+  if (connect(fd_.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   if (const int error = WaitUntil(SocketWait::Writable, deadline)) return error;
   int error = 0;
   socklen_t length = sizeof error;
-  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  if (getsockopt(fd_.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
   return error;
 }
 
 int Socket::WaitUntil(SocketWait what, Deadline deadline) const {
-  if (fd_ == -1) return EBADF;
-  pollfd entry{fd_, static_cast<short>(what == SocketWait::Readable ? POLLIN : POLLOUT), 0};
+  if (!fd_.IsOpen()) return EBADF;
+  pollfd entry{fd_.Get(), static_cast<short>(what == SocketWait::Readable ? POLLIN : POLLOUT), 0};
   for (;;) {
     const int left = MillisecondsLeft(deadline);
     if (left == 0) return ETIMEDOUT;
@@ -150,12 +149,6 @@ int Socket::Receive(char* buffer, std::size_t size, std::size_t& received, Deadl
       return errno;
     }
   }
-}
-
-void Socket::Close() {
-  if (fd_ == -1) return;
-  close(fd_);
-  fd_ = -1;
 }
 
 }  // namespace platform

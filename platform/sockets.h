@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 std::chrono::milliseconds SocketTimeout();
@@ -60,7 +62,6 @@ enum class SocketWait { Readable, Writable };
 class Socket {
  public:
   Socket() = default;
-  ~Socket() { Close(); }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
@@ -77,12 +78,12 @@ class Socket {
   // Takes at most size bytes once there are any, waiting until the deadline; received 0
   // means the peer closed its side.
   int Receive(char* buffer, std::size_t size, std::size_t& received, Deadline deadline) const;
-  int Handle() const { return fd_; }
-  bool IsOpen() const { return fd_ != -1; }
-  void Close();
+  int Handle() const { return fd_.Get(); }
+  bool IsOpen() const { return fd_.IsOpen(); }
+  void Close() { fd_.Reset(); }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace platform

@@ -1,10 +1,10 @@
-// Small POSIX helpers shared by the stand-ins: an owned file descriptor, and the
-// collection of a child process that nobody waits for.
+// An owned POSIX file descriptor. Header-only: the logging library, which links nothing
+// of ours, uses it too.
 #pragma once
 
-#include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace platform {
@@ -15,12 +15,9 @@ class UniqueFd {
   UniqueFd() = default;
   explicit UniqueFd(int fd) : fd_(fd) {}
   ~UniqueFd() { Reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
+    if (this != &other) Reset(other.Release());
     return *this;
   }
   UniqueFd(const UniqueFd&) = delete;
@@ -28,16 +25,26 @@ class UniqueFd {
 
   int Get() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+
+  // Closes the descriptor held (ignoring the answer) and takes fd instead.
+  void Reset(int fd = -1) {
+    if (fd_ >= 0 && fd_ != fd) ::close(fd_);
+    fd_ = fd;
   }
+
+  // Closes the descriptor and reports how: 0, or the errno value of close(). For a file
+  // written to, a failure here can be a write the system had only buffered. The
+  // descriptor is gone afterwards whatever close() answers, EINTR included.
+  int Close() {
+    if (fd_ < 0) return 0;
+    return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+  }
+
+  // Gives the descriptor up without closing it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
 };
-
-// A child that the caller does not wait for is collected by a small thread, so that it
-// does not linger as a zombie while this process runs on.
-void ReapChildLater(pid_t pid);
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 
 #include "platform/codepage.h"
 #include "platform/command_line.h"
+#include "platform/child_reaper.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -135,7 +136,7 @@ ProcessHandle::~ProcessHandle() { Release(); }
 
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      pidfd_(std::exchange(other.pidfd_, -1)),
+      pidfd_(std::move(other.pidfd_)),
       reaped_(other.reaped_),
       exitCode_(other.exitCode_) {}
 
@@ -143,7 +144,7 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
   if (this != &other) {
     Release();
     pid_ = std::exchange(other.pid_, -1);
-    pidfd_ = std::exchange(other.pidfd_, -1);
+    pidfd_ = std::move(other.pidfd_);
     reaped_ = other.reaped_;
     exitCode_ = other.exitCode_;
   }
@@ -151,7 +152,7 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
 }
 
 void ProcessHandle::Release() {
-  if (pidfd_ >= 0) close(std::exchange(pidfd_, -1));
+  pidfd_.Reset();
   if (pid_ > 0 && !reaped_) {
     // Closing a handle does not stop the program; someone still has to collect it.
     ReapChildLater(pid_);
@@ -195,7 +196,7 @@ int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
   }
   ProcessHandle started;
   started.pid_ = pid;
-  started.pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  started.pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   process = std::move(started);
   return 0;
 }
@@ -217,8 +218,8 @@ WaitResult WaitForProcess(ProcessHandle& process, std::uint32_t limitMs) {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return WaitTimeout;
     const int slice = static_cast<int>(std::min<long long>(left.count(), INT_MAX));
-    if (process.pidfd_ >= 0) {
-      pollfd watch{process.pidfd_, POLLIN, 0};
+    if (process.pidfd_.IsOpen()) {
+      pollfd watch{process.pidfd_.Get(), POLLIN, 0};
       poll(&watch, 1, slice);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, 10)));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sessions.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -37,7 +38,7 @@ class ProcessHandle {
   void Release();
 
   pid_t pid_ = -1;
-  int pidfd_ = -1;
+  UniqueFd pidfd_;
   bool reaped_ = false;
   std::uint32_t exitCode_ = 0;
 };

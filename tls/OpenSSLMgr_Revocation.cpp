@@ -20,6 +20,7 @@
 
 #include "app/Log.h"
 #include "system/CPLSystem.h"
+#include "system/FileClose.h"
 #include "system/ModuleFolder.h"
 #include "system/strutils.h"
 #include "tls/CrlFilePath.h"
@@ -30,11 +31,6 @@ const char kTag[] = "Communicator";
 const wchar_t kDownloadProgram[] = L"FileDownloader";
 const wchar_t kProgramExtension[] = L".exe";
 constexpr std::uint32_t kDownloadSucceeded = 1;
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileClose>;
 
 struct DistPointsFree {
   void operator()(CRL_DIST_POINTS* points) const { CRL_DIST_POINTS_free(points); }
@@ -142,7 +138,7 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_CheckRevocation() {
 }
 
 bool OpenSSLMgr::_CheckCrlValidation(const std::string& path) {
-  const File file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     ZLOG("OpenSSLMgr::_CheckCrlValidation", kTag, 4, "Failed to open the crl file, path: ", path);
     return false;
@@ -174,7 +170,7 @@ bool OpenSSLMgr::_DownloadCertRevocationList(const std::string& url, const std::
 }
 
 OpenSSLMgr::CrlPtr OpenSSLMgr::_GetCrlObj(const std::string& path) {
-  const File file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     ZLOG("OpenSSLMgr::_GetCrlObj", kTag, 4, "Failed to read CRL, path: ", path);
     return nullptr;

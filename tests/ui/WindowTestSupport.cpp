@@ -96,6 +96,21 @@ void ClickFromOutside(const wxPoint& screen) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
+void PressKey(int keyCode, int modifiers) {
+  wxUIActionSimulator().Char(keyCode, modifiers);
+  testsupport::PumpFor(80ms);
+}
+
+void PressKeyFromOutside(const std::string& keyName) {
+  const auto result = testsupport::RunProcess({"xdotool", "key", keyName});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+bool GiveKeyboardFocus(wxTopLevelWindow* window) {
+  window->Raise();  // without a window manager GTK sets the X input focus itself
+  return testsupport::PumpUntil([window] { return window->IsActive(); }, 3000ms);
+}
+
 ClickLater::ClickLater(const wxPoint& screen)
     : thread_([this, screen] {
         ClickFromOutside(screen);

@@ -73,6 +73,20 @@ wxPoint CentreOnScreen(const wxWindow* window);
 // itself. Blocks until the X server has the click.
 void ClickFromOutside(const wxPoint& screen);
 
+// Real key presses through the X server from this process (wxUIActionSimulator): down and
+// up, with the modifiers (wxMOD_SHIFT, ...) held. The key goes to the window that has the
+// X input focus.
+void PressKey(int keyCode, int modifiers = 0);
+
+// A real key press made by another program (xdotool, key names as "Escape", "shift+Tab"),
+// for keys that the code under test must let through itself. Blocks until the X server has
+// it.
+void PressKeyFromOutside(const std::string& keyName);
+
+// Makes the window the one with the X input focus, as the window manager does for the
+// window the user works in (Xvfb has none); true once the toolkit reports it active.
+bool GiveKeyboardFocus(wxTopLevelWindow* window);
+
 // ClickFromOutside on a thread of its own, for a click during a long request.
 class ClickLater {
  public:

@@ -21,14 +21,38 @@ wxBEGIN_EVENT_TABLE(FlatButton, wxPanel)
   EVT_LEAVE_WINDOW(FlatButton::OnLeaveWindow)
   EVT_ERASE_BACKGROUND(FlatButton::OnEraseBackground)
   EVT_SIZE(FlatButton::OnSize)
+  EVT_KEY_DOWN(FlatButton::OnKeyDown)
+  EVT_KEY_UP(FlatButton::OnKeyUp)
+  EVT_SET_FOCUS(FlatButton::OnFocusChange)
+  EVT_KILL_FOCUS(FlatButton::OnFocusChange)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+// The ring runs inside the pill, 1 pixel in from its edge and 2 pixels wide, so the
+// button's size and the pill's outline stay as they are.
+constexpr double kRingInset = 2;
+constexpr double kRingWidth = 2;
+
+bool IsActivationKey(int keyCode) {
+  return keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER || keyCode == WXK_SPACE ||
+         keyCode == WXK_NUMPAD_SPACE;
+}
+
+// The button keeps its own copy (fonts share their data); the allocated one goes at once.
+wxFont BrandFontCopy(int pixelSize) {
+  const std::unique_ptr<wxFont> font(CreateBrandFont(pixelSize));
+  return *font;
+}
+
+}  // namespace
 
 FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelText,
                        FlatButtonStyle colourStyle, const wxPoint& pos)
     : wxPanel(parent, id, pos, wxSize(80, 26), wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      font(BrandFontCopy(fontSize)),
       label(labelText),
       style(colourStyle) {
-  font = CreateBrandFont(fontSize);
   width = DoGetBestClientSize().GetWidth();
   const wxSize text = _MeasureLabel();
   textX = std::max(static_cast<double>(textMargin), (width - text.GetWidth()) * 0.5);
@@ -40,7 +64,6 @@ FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelTex
 
 FlatButton::~FlatButton() {
   platform::StopDeliveringMouseByPosition(this);
-  delete font;
 }
 
 wxSize FlatButton::DoGetBestClientSize() const {
@@ -52,7 +75,7 @@ wxSize FlatButton::DoGetBestClientSize() const {
 wxSize FlatButton::_MeasureLabel() const {
   wxBitmap scratch(1, 1);
   wxMemoryDC dc(scratch);
-  dc.SetFont(*font);
+  dc.SetFont(font);
   wxCoord w = 0;
   wxCoord h = 0;
   dc.GetTextExtent(label, &w, &h);
@@ -88,8 +111,16 @@ void FlatButton::OnPaint(wxPaintEvent&) {
   gc->SetBrush(wxBrush(background));
   gc->DrawRoundedRectangle(0, 0, size.GetWidth(), size.GetHeight(), radius);
 
+  if (ShowsFocusRing()) {
+    gc->SetPen(wxPen(ColourFocusRing, static_cast<int>(kRingWidth)));
+    gc->SetBrush(*wxTRANSPARENT_BRUSH);
+    gc->DrawRoundedRectangle(kRingInset, kRingInset, size.GetWidth() - 2 * kRingInset,
+                             size.GetHeight() - 2 * kRingInset, radius - kRingInset);
+    gc->SetPen(*wxTRANSPARENT_PEN);
+  }
+
   if (!label.empty()) {
-    gc->SetFont(gc->CreateFont(*font, text));
+    gc->SetFont(gc->CreateFont(font, text));
     gc->DrawText(label, textX, textY);
   }
 }
@@ -103,6 +134,7 @@ void FlatButton::OnMotion(wxMouseEvent&) {
 }
 
 void FlatButton::OnLeftDown(wxMouseEvent&) {
+  mouseUsed = true;
   if (!pressed) {
     pressed = true;
     _Notify(EVT_FLATBUTTON_PRESSED);
@@ -120,6 +152,44 @@ void FlatButton::OnLeftUp(wxMouseEvent&) {
     _Notify(EVT_FLATBUTTON_CLICKED);
   }
   Refresh();
+}
+
+void FlatButton::Click() {
+  if (!IsEnabled()) return;
+  _Notify(EVT_FLATBUTTON_CLICKED);
+  Refresh();
+}
+
+bool FlatButton::ShowsFocusRing() const { return HasFocus() && IsEnabled() && !mouseUsed; }
+
+// Enter and Space click at once; a held key's repeats do not click again.
+void FlatButton::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (!IsActivationKey(key)) {
+    event.Skip();
+    return;
+  }
+  if (mouseUsed) {
+    mouseUsed = false;  // the keyboard is in use: show where the focus is
+    Refresh();
+  }
+  if (keyHeld == key) return;
+  keyHeld = key;
+  Click();
+}
+
+void FlatButton::OnKeyUp(wxKeyEvent& event) {
+  if (event.GetKeyCode() == keyHeld) keyHeld = 0;
+  event.Skip();
+}
+
+void FlatButton::OnFocusChange(wxFocusEvent& event) {
+  if (event.GetEventType() == wxEVT_KILL_FOCUS) {
+    mouseUsed = false;
+    keyHeld = 0;
+  }
+  Refresh();
+  event.Skip();
 }
 
 void FlatButton::OnLeaveWindow(wxMouseEvent&) {

@@ -10,3 +10,4 @@ extern const wxColour ColourText;           // #FFFFFF: every static text
 extern const wxColour ColourLink;           // #00AAFF: the download-page link in all states
 extern const wxColour ColourProgressFill;   // #0072FF: done part of the progress bar
 extern const wxColour ColourProgressTrack;  // #2F4645, alpha 80: the rest of the bar
+extern const wxColour ColourFocusRing;      // #FFFFFF: the ring of the focused flat button

@@ -11,7 +11,6 @@
 #include "app/ActionResult.h"
 #include "app/LauncherEvents.h"
 #include "app/ResultCode.h"
-#include "ui/controls/ButtonRow.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -40,7 +39,8 @@ wxSizer* ChoicePanel::_ButtonRow(std::initializer_list<wxWindow*> buttons) {
   return CentredButtonRow(buttons, wxSize(648, 26));
 }
 
-void ChoicePanel::_LayoutPanel(wxSizer* buttonRow) {
+void ChoicePanel::_LayoutPanel(wxSizer* buttonRow, wxWindow* primaryButton) {
+  primary = primaryButton;
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->AddStretchSpacer();
   column->Add(message, 0, 0, 0);
@@ -67,6 +67,10 @@ void ChoicePanel::_LayoutPanel(wxSizer* buttonRow) {
   SetAutoLayout(true);
   Layout();
   Fit();
+}
+
+void ChoicePanel::FocusPrimaryButton() {
+  if (primary != nullptr) primary->SetFocus();
 }
 
 void ChoicePanel::_RequestStart() {
@@ -135,7 +139,20 @@ void ChoicePanel::OnErrorPopupClose(wxCloseEvent&) {
 }
 
 void ChoicePanel::_EnableButtons(bool enable) {
+  if (!enable) {
+    wxWindow* focus = FindFocus();
+    focusBeforeRequest = focus != nullptr && focus->GetParent() == this ? focus : nullptr;
+  }
   for (wxWindow* child : GetChildren()) {
     if (auto* button = dynamic_cast<FlatButton*>(child)) button->Enable(enable);
   }
+  if (enable) _RestoreFocus();
+}
+
+// A disabled button loses the focus: once the request is over it comes back to the button
+// that had it before, or to the primary one when none of the panel's had.
+void ChoicePanel::_RestoreFocus() {
+  wxWindow* target = focusBeforeRequest != nullptr ? focusBeforeRequest : primary;
+  focusBeforeRequest = nullptr;
+  if (target != nullptr && IsShown()) target->SetFocus();
 }

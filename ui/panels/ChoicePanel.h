@@ -20,6 +20,9 @@ class ChoicePanel : public wxWindow {
   // popup), or null. The main window keeps it centred when it moves.
   wxDialog* GetActivePopup() const { return activePopup; }
 
+  // Gives the keyboard focus to the panel's primary button (none on PanelWait).
+  void FocusPrimaryButton();
+
  protected:
   // notify is null for the panel without buttons.
   ChoicePanel(wxWindow* parent, INotifyMainDlg* notify, const wxString& message);
@@ -29,7 +32,8 @@ class ChoicePanel : public wxWindow {
   wxSize DoGetBestClientSize() const override;
 
   // Lays the panel out: the message centred above the button row (null: no buttons).
-  void _LayoutPanel(wxSizer* buttonRow);
+  // The primary button has the focus whenever the panel comes on show.
+  void _LayoutPanel(wxSizer* buttonRow, wxWindow* primaryButton = nullptr);
 
   // The panel's buttons centred in a row of at least 648 x 26.
   static wxSizer* _ButtonRow(std::initializer_list<wxWindow*> buttons);
@@ -44,9 +48,12 @@ class ChoicePanel : public wxWindow {
   void OnErrorPopupClose(wxCloseEvent& event);
   void _OpenErrorPopup(int code, bool showDownloadLink);
   void _EnableButtons(bool enable);
+  void _RestoreFocus();
   wxWindow* _MainWindow() const { return GetParent(); }
 
   wxWindow* message = nullptr;
   INotifyMainDlg* notify = nullptr;
   wxDialog* activePopup = nullptr;
+  wxWindow* primary = nullptr;
+  wxWindow* focusBeforeRequest = nullptr;  // a button of this panel, or null
 };

@@ -13,7 +13,7 @@ PanelDownload::PanelDownload(INotifyMainDlg* notifyMainDlg, wxWindow* parent)
   downloadButton = new FlatButton(this, kDownloadId, "Download", Primary);
   Bind(EVT_FLATBUTTON_CLICKED, &PanelDownload::OnDownload, this, kDownloadId);
 
-  _LayoutPanel(_ButtonRow({downloadButton}));
+  _LayoutPanel(_ButtonRow({downloadButton}), downloadButton);
 }
 
 PanelDownload::~PanelDownload() = default;

@@ -13,7 +13,7 @@ PanelStart::PanelStart(INotifyMainDlg* notifyMainDlg, wxWindow* parent)
   startButton = new FlatButton(this, kStartId, "Start", Primary);
   Bind(EVT_FLATBUTTON_CLICKED, &PanelStart::OnStart, this, kStartId);
 
-  _LayoutPanel(_ButtonRow({startButton}));
+  _LayoutPanel(_ButtonRow({startButton}), startButton);
 }
 
 PanelStart::~PanelStart() = default;

@@ -16,7 +16,7 @@ PanelStartOrDownload::PanelStartOrDownload(INotifyMainDlg* notifyMainDlg, wxWind
   Bind(EVT_FLATBUTTON_CLICKED, &PanelStartOrDownload::OnStart, this, kStartId);
   Bind(EVT_FLATBUTTON_CLICKED, &PanelStartOrDownload::OnUpdate, this, kUpdateId);
 
-  _LayoutPanel(_ButtonRow({startButton, updateButton}));
+  _LayoutPanel(_ButtonRow({startButton, updateButton}), updateButton);
 }
 
 PanelStartOrDownload::~PanelStartOrDownload() = default;

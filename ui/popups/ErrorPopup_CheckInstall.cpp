@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ui/controls/FlatButton.h"
+#include "ui/controls/KeyboardNavigation.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
 #include "ui/popups/PopupLayout.h"
@@ -41,6 +42,8 @@ ErrorPopup_CheckInstall::ErrorPopup_CheckInstall(wxWindow* parent, const wxStrin
   popup_layout::SetMainColumn(this, popup_layout::MessageRow(message),
                               popup_layout::ButtonRow({cancel, tryAgain}));
   Centre(wxBOTH);
+  keyboard::HandleNavigationKeys(this, [cancel] { cancel->Click(); });
+  tryAgain->SetFocus();
 }
 
 ErrorPopup_CheckInstall::~ErrorPopup_CheckInstall() = default;

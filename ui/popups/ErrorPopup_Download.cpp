@@ -9,6 +9,7 @@
 
 #include "build_config.h"
 #include "ui/controls/FlatButton.h"
+#include "ui/controls/KeyboardNavigation.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
 #include "ui/popups/PopupLayout.h"
@@ -33,7 +34,7 @@ wxGenericHyperlinkCtrl* CreateDownloadLink(wxWindow* parent, const wxFont& font)
   link->SetNormalColour(ColourLink);
   link->SetVisitedColour(ColourLink);
   link->SetFont(font);
-  link->SetMaxSize(wxSize(428, 166));
+  link->SetMaxSize(wxSize(popup_layout::kTextWidth, popup_layout::kTextMaxHeight));
   return link;
 }
 
@@ -64,6 +65,8 @@ ErrorPopup_Download::ErrorPopup_Download(wxWindow* parent, const wxString& messa
   Bind(EVT_FLATBUTTON_CLICKED, &ErrorPopup_Download::OnCancel, this, kCancelId);
   popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancel}));
   Centre(wxBOTH);
+  keyboard::HandleNavigationKeys(this, [cancel] { cancel->Click(); });
+  cancel->SetFocus();
 }
 
 ErrorPopup_Download::~ErrorPopup_Download() = default;

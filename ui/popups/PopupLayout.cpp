@@ -3,18 +3,15 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "ui/controls/ButtonRow.h"
 #include "ui/look/Palette.h"
+#include "ui/look/ResourceIds.h"
+#include "ui/look/ShownPicture.h"
 #include "ui/popups/CommonPopup_Title.h"
 
 namespace popup_layout {
-
-namespace {
-constexpr int kMessageWidth = 428;
-constexpr int kMessageMaxHeight = 166;
-}  // namespace
 
 long DialogStyle() { return wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT; }
 
@@ -30,7 +27,17 @@ wxSizer* CentredRow(wxWindow* item, int margin) {
   return row;
 }
 
-wxSizer* MessageRow(wxWindow* item) { return CentredRow(item, 26); }
+wxSizer* MessageRow(wxWindow* item) { return CentredRow(item, kTextMargin); }
+
+wxStaticText* CreateMessage(wxDialog* dialog, const wxString& text, const wxFont& font) {
+  auto* message = new wxStaticText(dialog, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                                   wxALIGN_CENTRE_HORIZONTAL, "staticText");
+  message->SetForegroundColour(ColourText);
+  message->SetFont(font);
+  message->SetMaxSize(wxSize(kTextWidth, kTextMaxHeight));
+  message->Wrap(kTextWidth);
+  return message;
+}
 
 wxSizer* ButtonRow(std::initializer_list<wxWindow*> buttons) {
   return CentredButtonRow(buttons, wxSize(kWidth, 26));
@@ -51,17 +58,40 @@ void SetMainColumn(wxDialog* dialog, wxSizer* content, wxSizer* buttonRow) {
   dialog->Fit();
 }
 
-wxStaticText* CreateMessage(wxDialog* dialog, const wxString& text, const wxFont& font) {
-  auto* message = new wxStaticText(dialog, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
-                                   wxALIGN_CENTRE_HORIZONTAL, "staticText");
-  message->SetForegroundColour(ColourText);
-  message->SetFont(font);
-  message->SetMaxSize(wxSize(kMessageWidth, kMessageMaxHeight));
-  message->Wrap(kMessageWidth);
-  return message;
+}  // namespace popup_layout
+
+wxSizer* CentredButtonRow(std::initializer_list<wxWindow*> buttons, const wxSize& minSize) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->AddStretchSpacer();
+  bool first = true;
+  for (wxWindow* button : buttons) {
+    if (!first) row->AddSpacer(16);
+    row->Add(button, 0, 0, 0);
+    first = false;
+  }
+  row->AddStretchSpacer();
+  row->SetMinSize(minSize);
+  return row;
 }
 
-}  // namespace popup_layout
+void LayOutTitleStrip(wxWindow* strip, const wxSize& size, int logoLeft) {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->AddStretchSpacer();
+  const wxBitmap logo = LoadShownPicture(kResourceTitleLogo, kTitleLogoShownSize);
+  if (logo.IsOk()) {
+    column->Add(new wxStaticBitmap(strip, wxID_ANY, logo, wxDefaultPosition, wxDefaultSize, 0,
+                                   "staticBitmap"),
+                0, 0, 0);
+  }
+  column->AddStretchSpacer();
+  column->SetMinSize(size);
+  column->SetSizeHints(strip);
+
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->AddSpacer(logoLeft);
+  row->Add(column, 0, 0, 0);
+  strip->SetSizer(row);
+}
 
 void CentrePopupOn(wxWindow* popup, const wxRect& windowRect) {
   if (popup == nullptr) return;

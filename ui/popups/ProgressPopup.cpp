@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/controls/FlatButton.h"
+#include "ui/controls/KeyboardNavigation.h"
 #include "ui/controls/ProgressBar.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -43,14 +44,15 @@ ProgressPopup::ProgressPopup(wxWindow* parent)
   const std::unique_ptr<wxFont> font(CreateBrandFont(14));
   SetBackgroundColour(ColourBackground);
 
-  statusText = CreateProgressText(this, "Downloading Zentrivo Installer", wxSize(428, 24), *font);
-  percentText = CreateProgressText(this, "0%", wxSize(428, 26), *font);
+  statusText = CreateProgressText(this, "Downloading Zentrivo Installer",
+                                  wxSize(popup_layout::kTextWidth, 24), *font);
+  percentText = CreateProgressText(this, "0%", wxSize(popup_layout::kTextWidth, 26), *font);
   progressBar = new ProgressBar(this, wxSize(400, 6), "Progress Bar");
   cancelButton = new FlatButton(this, wxID_ANY, "Cancel", Secondary);
   Bind(EVT_FLATBUTTON_CLICKED, &ProgressPopup::OnCancel, this, cancelButton->GetId());
 
-  wxSizer* statusRow = popup_layout::CentredRow(statusText, 26);
-  wxSizer* percentRow = popup_layout::CentredRow(percentText, 26);
+  wxSizer* statusRow = popup_layout::CentredRow(statusText, popup_layout::kTextMargin);
+  wxSizer* percentRow = popup_layout::CentredRow(percentText, popup_layout::kTextMargin);
   auto* barRow = new wxBoxSizer(wxHORIZONTAL);
   barRow->AddSpacer(40);
   barRow->Add(progressBar, 0, 0, 0);
@@ -67,6 +69,9 @@ ProgressPopup::ProgressPopup(wxWindow* parent)
 
   popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancelButton}));
   Centre(wxBOTH);
+  // Escape while cancelling (the button disabled) does nothing more.
+  keyboard::HandleNavigationKeys(this, [this] { cancelButton->Click(); });
+  cancelButton->SetFocus();
 }
 
 ProgressPopup::~ProgressPopup() = default;

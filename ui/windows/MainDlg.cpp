@@ -11,6 +11,7 @@
 
 #include "app/LauncherEvents.h"
 #include "platform/window_frame.h"
+#include "ui/controls/KeyboardNavigation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/ResourceIds.h"
 #include "ui/look/ShownPicture.h"
@@ -45,6 +46,8 @@ MainDlg::MainDlg(wxWindow* parent, wxWindowID id, const wxString& title, const w
   currentPanel = panelWait;
   LayoutChildren();
   Centre(wxBOTH);
+  // Escape closes the window only when the close button could.
+  keyboard::HandleNavigationKeys(this, [this] { header->ClickCloseButton(); });
 }
 
 MainDlg::~MainDlg() = default;
@@ -80,6 +83,7 @@ void MainDlg::ShowPanel(ChoicePanel* panel) {
   panel->Show();
   currentPanel = panel;
   LayoutChildren();
+  panel->FocusPrimaryButton();
 }
 
 std::array<ChoicePanel*, 4> MainDlg::_Panels() const {

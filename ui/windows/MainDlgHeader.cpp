@@ -6,7 +6,7 @@
 #include "ui/look/Palette.h"
 #include "ui/look/ResourceIds.h"
 #include "ui/look/ShownPicture.h"
-#include "ui/look/TitleStrip.h"
+#include "ui/popups/PopupLayout.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ MainDlgHeader::MainDlgHeader(wxWindow* parent)
   if (hover.IsOk()) {
     closeButton->SetBitmapCurrent(hover);
     closeButton->SetBitmapPressed(hover);
+    closeButton->SetBitmapFocus(hover);  // reached by Tab: lit as under the mouse
   }
   closeButton->SetBackgroundColour(ColourTitleBar);
   closeButton->Disable();
@@ -78,6 +79,13 @@ void MainDlgHeader::StopDragging() {
     dragging = false;
   }
   if (HasCapture()) ReleaseMouse();
+}
+
+void MainDlgHeader::ClickCloseButton() {
+  if (!closeButton->IsEnabled()) return;
+  wxCommandEvent click(wxEVT_BUTTON, closeButton->GetId());
+  click.SetEventObject(closeButton);
+  closeButton->ProcessWindowEvent(click);
 }
 
 // The main window has no close handler of its own: the toolkit destroys it and, as the

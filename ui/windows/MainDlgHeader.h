@@ -14,6 +14,9 @@ class MainDlgHeader : public wxWindow {
   // Disabled from construction until the installation check has finished.
   wxButton* GetCloseButton() const { return closeButton; }
 
+  // What a click on the close button does, for Escape; nothing while it is disabled.
+  void ClickCloseButton();
+
  protected:
   // No preferred width, 20 pixels high: the real size comes from the creation size and
   // the sizer.

@@ -1,4 +1,4 @@
-#include "platform/unique_fd.h"
+#include "platform/child_reaper.h"
 
 #include <sys/wait.h>
 
