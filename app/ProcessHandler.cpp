@@ -11,14 +11,10 @@
 #include "comm/COMM.h"
 #include "download/FileDownloader.h"
 #include "download/HashChecker.h"
+#include "download/ProgressIndicator.h"
 #include "system/CPLSystem.h"
 #include "system/IInstallationChecker.h"
 #include "system/strutils.h"
-
-#ifdef ZENTRIVO_CHECK_FAULT_SEAM
-// Test builds only: throws from the installation check when the test asks for it.
-void CheckFaultSeam();
-#endif
 
 namespace {
 
@@ -37,8 +33,6 @@ template <typename Service>
 using Owned = std::unique_ptr<Service, ReleaseDeleter>;
 
 }  // namespace
-
-IProcessHandler* CreateProcessHandler() { return new ProcessHandler(); }
 
 void ProcessHandler::Release() { delete this; }
 
@@ -59,9 +53,6 @@ void ProcessHandler::Initialize() {
 bool ProcessHandler::CheckInstallation() {
   const Owned<IInstallationChecker> checker(CreateInstallationChecker());
   std::this_thread::sleep_for(kCheckPause);
-#ifdef ZENTRIVO_CHECK_FAULT_SEAM
-  CheckFaultSeam();
-#endif
   return checker->CheckBinary(zentrivoPath);
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "app/IProcessHandler.h"
-#include "download/ProgressIndicator.h"
+
+class ProgressIndicator;
 
 class ProcessHandler : public IProcessHandler {
  public:

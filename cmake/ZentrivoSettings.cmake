@@ -1,5 +1,7 @@
 # Build settings: the values a deployment may change, each with the project's default.
-# They reach the code through the generated header "build_config.h".
+# The policy address and the approved digests reach the launcher through its policy
+# address translation unit (cmake/ZentrivoPolicyAddress.cmake); the others through the
+# generated header "build_config.h".
 
 set(ZENTRIVO_POLICY_URL "https://policy.orvanta.example/channel/policy"
     CACHE STRING "Built-in policy server address")
@@ -43,16 +45,15 @@ foreach(i RANGE 31)
   string(HEX "${ch}" code)
   string(APPEND ZENTRIVO_KEY_MIX_BYTES "0x${code},")
 endforeach()
-string(TOLOWER "${ZENTRIVO_APPROVED_ADDRESS_DIGEST_1}" ZENTRIVO_APPROVED_ADDRESS_DIGEST_1_LC)
-string(TOLOWER "${ZENTRIVO_APPROVED_ADDRESS_DIGEST_2}" ZENTRIVO_APPROVED_ADDRESS_DIGEST_2_LC)
 
 # Strings are emitted as C++ raw literals; a setting holding the delimiter is refused.
-foreach(name ZENTRIVO_POLICY_URL ZENTRIVO_DOWNLOAD_PAGE_HOST)
-  if("${${name}}" MATCHES "\\)zset\"")
-    message(FATAL_ERROR "${name} holds a forbidden sequence")
-  endif()
-endforeach()
+if("${ZENTRIVO_DOWNLOAD_PAGE_HOST}" MATCHES "\\)zset\"")
+  message(FATAL_ERROR "ZENTRIVO_DOWNLOAD_PAGE_HOST holds a forbidden sequence")
+endif()
 
 set(ZENTRIVO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_config.h.in
-               ${ZENTRIVO_GENERATED_DIR}/build_config.h @ONLY)
+               ${ZENTRIVO_GENERATED_DIR}/build_config/build_config.h @ONLY)
+# For the few sources that read a setting (the sealing key, the download page).
+add_library(zentrivo_build_config INTERFACE)
+target_include_directories(zentrivo_build_config INTERFACE ${ZENTRIVO_GENERATED_DIR}/build_config)

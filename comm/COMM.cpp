@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/Log.h"
-#include "build_config.h"
+#include "comm/PolicyAddress.h"
 #include "comm/REQ.h"
 #include "comm/RESP.h"
 #include "comm/UrlParts.h"
@@ -41,8 +41,8 @@ std::string Sha256Hex(const std::string& text) {
 
 bool IsApprovedAddress(const std::string& candidate) {
   const std::string digest = Sha256Hex(candidate);
-  return !digest.empty() && (digest == buildconfig::kApprovedAddressDigest1 ||
-                             digest == buildconfig::kApprovedAddressDigest2);
+  return !digest.empty() && (digest == policyaddress::kApprovedDigest1 ||
+                             digest == policyaddress::kApprovedDigest2);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ COMM::COMM() : dataFolder(L"/Orvanta/Orvanta Zentrivo"), addressFile(L"/ServerAd
 }
 
 std::string COMM::GetServerAddressFromFile() {
-  const std::string builtIn = buildconfig::kPolicyUrl;
+  const std::string builtIn = policyaddress::kBuiltInUrl;
   try {
     std::wstring folder;
     if (platform::GetKnownFolderPath(platform::KnownFolder::CommonAppData, folder) != 0) {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "build_config.h"
 #include "comm/COMM.h"
+#include "comm/PolicyAddress.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string candidate(reinterpret_cast<const char*>(data), size < 511 ? size : 511);
   candidate.resize(candidate.find('\0') == std::string::npos ? candidate.size() : candidate.find('\0'));
   const std::string digest = Sha256Hex(candidate);
-  const bool approved = !candidate.empty() && (digest == buildconfig::kApprovedAddressDigest1 ||
-                                               digest == buildconfig::kApprovedAddressDigest2);
-  Check(address == (approved ? candidate : std::string(buildconfig::kPolicyUrl)),
+  const bool approved = !candidate.empty() && (digest == policyaddress::kApprovedDigest1 ||
+                                               digest == policyaddress::kApprovedDigest2);
+  Check(address == (approved ? candidate : std::string(policyaddress::kBuiltInUrl)),
         "not the approved text or the built-in address");
   return 0;
 }
