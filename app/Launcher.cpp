@@ -1,12 +1,15 @@
 #include "app/Launcher.h"
 
 #include <wx/image.h>
+#include <wx/toplevel.h>
 
+#include <chrono>
 #include <exception>
 
 #include "app/ActionResult.h"
 #include "app/InstallerWorkflow.h"
 #include "app/LauncherEvents.h"
+#include "app/Log.h"
 #include "app/ResultCode.h"
 #include "platform/private_font.h"
 #include "platform/resources.h"
@@ -14,6 +17,13 @@
 #include "ui/windows/MainDlg.h"
 
 namespace {
+
+// Names the lock and the socket of the one launcher of a user.
+const char* const kInstanceName = "zentrivo-launcher";
+// How long a later start waits for the running launcher to take its request.
+constexpr std::chrono::milliseconds kForwardLimit{3000};
+// How often the launcher looks for such requests.
+constexpr int kComeForwardPollMs = 200;
 
 // The private registration of the brand font; 0 when there is none.
 platform::FontResourceHandle fontHandle = 0;
@@ -46,6 +56,9 @@ bool Launcher::OnInit() {
   // The toolkit's start-up parses the command line; it rejects every option it does
   // not know with its usage message.
   if (!wxApp::OnInit()) return false;
+  // A later start hands over to the running launcher before it shows anything, starts
+  // any service or touches the download folder; OnRun then ends it.
+  if (!BecomeTheOnlyLauncher()) return true;
   if (!processHandler) processHandler.reset(CreateProcessHandler());
   if (!processHandler) return false;
   processHandler->Initialize();
@@ -54,16 +67,72 @@ bool Launcher::OnInit() {
   mainDlg = new MainDlg(nullptr, wxID_ANY, "Zentrivo Launcher");
   mainDlg->Bind(wxEVT_CLOSE_WINDOW, &Launcher::OnMainDlgClose, this);
   mainDlg->Show();
+  ListenForLaterStarts();
   StartInstallationCheck();
   return true;
 }
 
+int Launcher::OnRun() {
+  if (otherLauncherRuns) return 0;
+  return wxApp::OnRun();
+}
+
 int Launcher::OnExit() {
+  comeForwardTimer.Stop();
+  if (singleInstance) singleInstance->StopListening();
   if (checkThread.joinable()) checkThread.join();
   platform::RemoveFontMemResource(fontHandle);
   fontHandle = 0;
   wxApp::OnExit();
   return 0;
+}
+
+bool Launcher::BecomeTheOnlyLauncher() {
+  singleInstance = std::make_unique<platform::SingleInstance>(kInstanceName);
+  switch (singleInstance->TryClaim()) {
+    case platform::SingleInstance::Claim::First:
+      return true;
+    case platform::SingleInstance::Claim::Unguarded:
+      // Better two launchers than none: a folder planted by someone else must not stop it.
+      ZLOG("Launcher::OnInit", "Launcher", 4, "No single-instance lock, error: ", singleInstance->Error());
+      return true;
+    case platform::SingleInstance::Claim::OtherRunning:
+      break;
+  }
+  otherLauncherRuns = true;
+  if (singleInstance->AskToComeForward(kForwardLimit)) {
+    ZLOG("Launcher::OnInit", "Launcher", 2, "Another launcher is running; it was brought to the front");
+  } else {
+    ZLOG("Launcher::OnInit", "Launcher", 4, "Another launcher is running and did not answer");
+  }
+  return false;
+}
+
+void Launcher::ListenForLaterStarts() {
+  // The request arrives on the listening thread and is taken up here by a timer: a
+  // timer also runs while the download workflow lets the toolkit handle only its
+  // user-interface events, where a queued call would wait for the download's end.
+  singleInstance->Listen([this] { comeForwardRequested = true; });
+  comeForwardTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, &Launcher::OnComeForwardTimer, this, comeForwardTimer.GetId());
+  comeForwardTimer.Start(kComeForwardPollMs);
+}
+
+void Launcher::OnComeForwardTimer(wxTimerEvent&) {
+  if (comeForwardRequested.exchange(false)) BringWindowsToFront();
+}
+
+// The main window first, then the popups that belong to it, so that they stay above it.
+void Launcher::BringWindowsToFront() {
+  for (const bool owned : {false, true}) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* topLevel = dynamic_cast<wxTopLevelWindow*>(window);
+      if (topLevel == nullptr || !topLevel->IsShown() || wxPendingDelete.Member(topLevel)) continue;
+      if ((topLevel->GetParent() != nullptr) != owned) continue;
+      if (topLevel->IsIconized()) topLevel->Iconize(false);
+      topLevel->Raise();
+    }
+  }
 }
 
 void Launcher::OnQueryEndSession(wxCloseEvent&) {}

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
 
 #include "app/IProcessHandler.h"
+#include "platform/single_instance.h"
 
 class MainDlg;
 
@@ -22,6 +24,8 @@ class Launcher : public wxApp {
   ~Launcher() override;
 
   bool OnInit() override;
+  // Ends at once, with 0, when another launcher of this user was found running.
+  int OnRun() override;
   int OnExit() override;
 
  private:
@@ -37,6 +41,13 @@ class Launcher : public wxApp {
   void OnRetryCheck(wxCommandEvent& event);
   void OnMainDlgClose(wxCloseEvent& event);
 
+  // False when another launcher of this user runs; it was asked to come to the front.
+  bool BecomeTheOnlyLauncher();
+  // Later starts bring this launcher's windows to the front.
+  void ListenForLaterStarts();
+  void OnComeForwardTimer(wxTimerEvent& event);
+  void BringWindowsToFront();
+
   void StartInstallationCheck();
   void RunInstallationCheck();
   void QueueToMainDlg(wxEventType type);
@@ -44,6 +55,10 @@ class Launcher : public wxApp {
   // Download or Update: runs the installer workflow with the request's progress popup.
   void OnDownloadZentrivoImp(wxCommandEvent& event);
 
+  std::unique_ptr<platform::SingleInstance> singleInstance;
+  bool otherLauncherRuns = false;
+  std::atomic<bool> comeForwardRequested{false};
+  wxTimer comeForwardTimer;
   std::unique_ptr<IProcessHandler, ProcessHandlerRelease> processHandler;
   MainDlg* mainDlg = nullptr;
   std::thread checkThread;

@@ -48,6 +48,9 @@ export ZENTRIVO_LOG_FILE=$work/launcher.log
 export ZENTRIVO_PROGRAM_FILES_X86=$work/ProgramFilesX86 ZENTRIVO_REGISTRY_ROOT=$work/registry
 export XDG_DOWNLOAD_DIR=$work/Downloads XDG_CONFIG_DIRS=$work/xdg XDG_CONFIG_HOME=$work/config
 export XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache
+# The one-launcher lock of its own: a launcher elsewhere of the same user does not count.
+mkdir -m 700 -p "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 ticks=$(getconf CLK_TCK)
 
 cpu_seconds() {  # user + system time of a running process

@@ -46,6 +46,11 @@ AppFolder::AppFolder()
   testsupport::MakeFolders(downloads_);
   testsupport::MakeFolders(root_ / "config-dirs");
   testsupport::MakeFolders(root_ / "registry/SOFTWARE/Orvanta Zentrivo");
+  // The launchers of one folder are one user's: they share a runtime folder, and only
+  // they (a launcher refuses a runtime folder that others may enter).
+  testsupport::MakeFolders(root_ / "runtime");
+  std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
   testsupport::WriteFile(root_ / "os-release",
                          "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
   app_.AddCa();
@@ -67,7 +72,8 @@ std::vector<std::string> AppFolder::Environment() const {
           "XDG_CONFIG_HOME=" + root_ / "config",
           "XDG_STATE_HOME=" + root_ / "state",
           "ZENTRIVO_REGISTRY_ROOT=" + root_ / "registry",
-          "ZENTRIVO_OS_RELEASE=" + root_ / "os-release"};
+          "ZENTRIVO_OS_RELEASE=" + root_ / "os-release",
+          "XDG_RUNTIME_DIR=" + root_ / "runtime"};
 }
 
 std::vector<std::string> AppFolder::DownloadedFiles() const {

@@ -59,6 +59,9 @@ export ZENTRIVO_REGISTRY_ROOT=$demo/registry
 export XDG_DOWNLOAD_DIR=$demo/Downloads
 export XDG_CONFIG_DIRS=$demo/xdg XDG_CONFIG_HOME=$demo/config XDG_STATE_HOME=$demo/state
 export XDG_CACHE_HOME=$demo/cache XDG_DATA_HOME=$demo/data
+# The one-launcher lock of its own: a launcher elsewhere of the same user does not count.
+mkdir -m 700 -p "$demo/runtime"
+export XDG_RUNTIME_DIR=$demo/runtime
 
 # --- the servers -----------------------------------------------------------------------
 "$python" "$root/tools/http_test_server.py" --root "$demo/www" --port 0 > "$demo/archive-server.out" 2>&1 &

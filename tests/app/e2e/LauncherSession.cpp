@@ -1,5 +1,7 @@
 #include "tests/app/e2e/LauncherSession.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
@@ -41,21 +43,30 @@ std::vector<ShownWindow> ReadReport(const std::string& path) {
 }
 
 std::vector<std::string> LauncherCommand(const apptest::AppFolder& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {folder.Install("tests/e2e/zentrivo-launcher", "zentrivo-launcher")};
+  // A running copy cannot be written over (ETXTBSY); an earlier session's copy is the same.
+  std::string program = folder.Program() + "/zentrivo-launcher";
+  if (!testsupport::FileExists(program)) program = folder.Install("tests/e2e/zentrivo-launcher", "zentrivo-launcher");
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
 
-// The folder's locations, the window report, then the entries given; it starts in the
-// folder and writes its output there.
+// The folder's locations and the window report, with the entries given in place of
+// those of the same name; it starts in the folder and writes its output there.
 testsupport::ChildProcess::Options LauncherOptions(const apptest::AppFolder& folder, const std::string& report,
-                                                   const std::vector<std::string>& env) {
+                                                   const std::vector<std::string>& env, const std::string& name) {
   testsupport::ChildProcess::Options options;
   options.env = folder.Environment();
   options.env.push_back("ZENTRIVO_WINDOW_REPORT=" + report);
-  options.env.insert(options.env.end(), env.begin(), env.end());
+  for (const std::string& entry : env) {
+    const std::string entryName = entry.substr(0, entry.find('=') + 1);
+    options.env.erase(std::remove_if(options.env.begin(), options.env.end(),
+                                     [&](const std::string& e) { return e.rfind(entryName, 0) == 0; }),
+                      options.env.end());
+    options.env.push_back(entry);
+  }
   options.workingDir = folder.Path();
-  options.outputFile = folder.Path() + "/launcher.out";
+  options.outputFile = folder.Path() + "/" + (name.empty() ? "launcher" : name) + ".out";
   return options;
 }
 
@@ -112,9 +123,9 @@ std::optional<ShownWindow> Screen::CloseButton() const {
 }
 
 LauncherSession::LauncherSession(const apptest::AppFolder& folder, const std::vector<std::string>& env,
-                                 const std::vector<std::string>& args)
-    : report_(folder.Path() + "/window-report"),
-      launcher_(LauncherCommand(folder, args), LauncherOptions(folder, report_, env)) {}
+                                 const std::vector<std::string>& args, const std::string& name)
+    : report_(folder.Path() + "/window-report" + (name.empty() ? "" : "-" + name)),
+      launcher_(LauncherCommand(folder, args), LauncherOptions(folder, report_, env, name)) {}
 
 Screen LauncherSession::Now() const {
   std::string seen = testsupport::ReadFile(report_);
@@ -150,6 +161,12 @@ void LauncherSession::Click(const ShownWindow& window) const {
 std::optional<int> LauncherSession::WaitExit(std::chrono::milliseconds limit) { return launcher_.WaitExit(limit); }
 
 std::string LauncherSession::Output() const { return launcher_.Output(); }
+
+void LauncherSession::Kill() {
+  if (launcher_.WaitExit(std::chrono::milliseconds(0))) return;
+  kill(launcher_.Pid(), SIGKILL);
+  launcher_.Wait();
+}
 
 void LauncherSession::Screenshot(const std::string& name) const {
   RunChecked({"import", "-window", "root", testsupport::ScreenshotFolder() + "/" + name + ".png"});

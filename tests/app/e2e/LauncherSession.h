@@ -56,11 +56,13 @@ class Screen {
 
 class LauncherSession {
  public:
-  // Copies the launcher of the end-to-end tests into the folder and starts it with the
-  // folder's locations, the extra environment entries and the arguments.
+  // Copies the launcher of the end-to-end tests into the folder (unless an earlier
+  // session did) and starts it with the folder's locations, the extra environment entries
+  // (which replace the folder's of that name) and the arguments. Sessions started side by
+  // side in one folder need names of their own, for their reports and output.
   // At the end a program still running is stopped.
   LauncherSession(const apptest::AppFolder& folder, const std::vector<std::string>& env = {},
-                  const std::vector<std::string>& args = {});
+                  const std::vector<std::string>& args = {}, const std::string& name = "");
   LauncherSession(const LauncherSession&) = delete;
   LauncherSession& operator=(const LauncherSession&) = delete;
 
@@ -80,6 +82,8 @@ class LauncherSession {
   std::optional<int> WaitExit(std::chrono::milliseconds limit);
   // Standard output and error of the program so far.
   std::string Output() const;
+  // Ends the program at once, as a crash would: nothing of it cleans up.
+  void Kill();
 
   // Saves the screen as build/screenshots/<name>.png.
   void Screenshot(const std::string& name) const;
