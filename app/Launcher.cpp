@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/ActionResult.h"
+#include "app/InstallerWorkflow.h"
 #include "app/LauncherEvents.h"
 #include "app/ResultCode.h"
 #include "platform/private_font.h"
@@ -35,6 +36,8 @@ wxBEGIN_EVENT_TABLE(Launcher, wxApp)
   EVT_COMMAND(wxID_ANY, EVT_RETRY_CHECK, Launcher::OnRetryCheck)
 wxEND_EVENT_TABLE()
 
+Launcher::Launcher(IProcessHandler* handler) : processHandler(handler) {}
+
 Launcher::~Launcher() {
   if (checkThread.joinable()) checkThread.join();
 }
@@ -43,7 +46,7 @@ bool Launcher::OnInit() {
   // The toolkit's start-up parses the command line; it rejects every option it does
   // not know with its usage message.
   if (!wxApp::OnInit()) return false;
-  processHandler.reset(CreateProcessHandler());
+  if (!processHandler) processHandler.reset(CreateProcessHandler());
   if (!processHandler) return false;
   processHandler->Initialize();
   wxInitAllImageHandlers();
@@ -85,6 +88,11 @@ void Launcher::OnDownloadZentrivo(wxCommandEvent& event) {
   } catch (const std::exception&) {
     // The result keeps what the workflow wrote before.
   }
+}
+
+void Launcher::OnDownloadZentrivoImp(wxCommandEvent& event) {
+  ActionResult& result = *static_cast<ActionResult*>(event.GetClientData());
+  InstallerWorkflow(*processHandler, *result.progressPopup).Run(result);
 }
 
 void Launcher::OnRetryCheck(wxCommandEvent&) { StartInstallationCheck(); }

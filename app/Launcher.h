@@ -6,18 +6,19 @@
 #include <wx/app.h>
 
 #include <atomic>
-#include <future>
 #include <memory>
 #include <thread>
 
 #include "app/IProcessHandler.h"
 
 class MainDlg;
-class ProgressPopup;
 
 class Launcher : public wxApp {
  public:
   Launcher() = default;
+  // A launcher that answers its requests with the given process handler (it takes
+  // ownership) instead of creating one at start-up.
+  explicit Launcher(IProcessHandler* handler);
   ~Launcher() override;
 
   bool OnInit() override;
@@ -40,16 +41,8 @@ class Launcher : public wxApp {
   void RunInstallationCheck();
   void QueueToMainDlg(wxEventType type);
 
-  // The installer workflow (InstallerWorkflow.cpp).
-  enum class StepEnd { Succeeded, Failed, Cancelled };
+  // Download or Update: runs the installer workflow with the request's progress popup.
   void OnDownloadZentrivoImp(wxCommandEvent& event);
-  // Runs a step after the download as a task, waited for in one-second slices.
-  StepEnd _RunStep(bool (IProcessHandler::*operation)(), ProgressPopup& popup, int value,
-                   const wxString& text);
-  // Polls the download task, feeding the popup; false when the user cancelled.
-  bool _PollDownload(std::future<bool>& task, ProgressPopup& popup, int& value);
-  // Stops the download task, keeping the window serviced until it has ended.
-  void _StopDownload(std::future<bool>& task, ProgressPopup& popup, int value);
 
   std::unique_ptr<IProcessHandler, ProcessHandlerRelease> processHandler;
   MainDlg* mainDlg = nullptr;

@@ -72,9 +72,11 @@ ProgressPopup::ProgressPopup(wxWindow* parent)
 ProgressPopup::~ProgressPopup() = default;
 
 void ProgressPopup::SetProgress(int newValue, const wxString& text) {
-  if (newValue > range) Close(false);  // hides it; the rest still runs
-  // Clicks on Cancel, repaints and the main window's drag are handled here.
+  // Clicks on Cancel, repaints and the main window's drag are handled here. Before the
+  // popup hides: once hidden it no longer receives the clicks already queued for it, and
+  // a Cancel pressed during the last step must still count.
   ProcessPending(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+  if (newValue > range) Close(false);  // hides it; the rest still runs
 
   const bool valueChanged = newValue != value;
   // The workflow passes its later step texts with the last percentage: show them too.

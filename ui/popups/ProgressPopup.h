@@ -16,7 +16,7 @@ class ProgressPopup : public wxDialog {
   ~ProgressPopup() override;
 
   // Shows value (0..100) and the step text, and lets pending clicks and repaints through.
-  // A value above 100 closes (hides) the popup. An unchanged value leaves the bar and the
+  // A value above 100 closes (hides) the popup, after the pending clicks. An unchanged value leaves the bar and the
   // percentage alone; its text, when not empty, is still shown.
   void SetProgress(int value, const wxString& text);
 

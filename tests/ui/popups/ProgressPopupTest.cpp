@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "tests/ui/popups/PopupTestSupport.h"
 #include "ui/controls/ProgressBar.h"
@@ -186,4 +187,19 @@ TEST(ProgressPopupTest, SetProgressLetsAClickOnCancelThrough) {
   uitest::ClickFromOutside(uitest::CentreOnScreen(shown.cancel));
   popup->SetProgress(31, wxEmptyString);
   EXPECT_TRUE(popup->IsCancelled());
+}
+
+TEST(ProgressPopupTest, ACancelPressedBeforeTheClosingCallStillCounts) {
+  ParentFrame parent;
+  ShownProgressPopup shown(parent.Get());
+  ProgressPopup* popup = shown.popup;
+  popup->SetProgress(100, "Launching Installer...");
+
+  // The click waits in the queue while the last step runs; the call that closes the
+  // popup is the first to let it through.
+  uitest::ClickFromOutside(uitest::CentreOnScreen(shown.cancel));
+  std::this_thread::sleep_for(100ms);  // until the click has reached this program
+  popup->SetProgress(101, wxEmptyString);
+  EXPECT_TRUE(popup->IsCancelled());
+  EXPECT_FALSE(popup->IsShown());
 }
