@@ -2,11 +2,12 @@
 // shared one: larger, or with another scale factor set for the toolkit.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 
 namespace testsupport {
+
+class ChildProcess;
 
 class PrivateXServer {
  public:
@@ -23,7 +24,7 @@ class PrivateXServer {
   const std::string& Display() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
 
