@@ -7,4 +7,5 @@ set(ZENTRIVO_RESOURCES
   "103|RCDATA|close_hover.png"
   "104|BINARY|OrvantaTesselLatin-500.ttf"
   "105|RCDATA|title_logo.png"
+  "106|RCDATA|title_logo_2x.png"
 )

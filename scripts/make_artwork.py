@@ -6,6 +6,7 @@
   102  close_normal.png            close glyph, 40 x 40, #A6B8CF
   103  close_hover.png             close glyph, 40 x 40, #1FA8FF
   105  title_logo.png              wordmark "ORVANTA ZENTRIVO Launcher", 240 x 26
+  106  title_logo_2x.png           the same wordmark at twice the size, 480 x 52, for HiDPI
 
 The brand font is derived from Inter (SIL Open Font License 1.1, no Reserved Font Name):
 the variable font is fixed at weight 500, limited to Latin, scaled to 1024 units per em
@@ -343,11 +344,13 @@ def make_title_logo():
     end = (divider + 7 * k + word.getlength("Launcher")) / k
     if end > width:
         sys.exit(f"title logo text is {end:.0f} px wide, more than {width}")
-    logo = logo.resize((width, height), Image.BOX)
-    # Colour stays white everywhere; reduction only shaped the alpha.
-    solid = Image.new("RGBA", (width, height), white)
-    solid.putalpha(logo.getchannel("A"))
-    save_png(solid, "title_logo.png")
+    # Both sizes are reduced from the same drawing, so the large one is the small one's
+    # full-resolution twin. Colour stays white everywhere; reduction only shaped the alpha.
+    for factor, name in ((1, "title_logo.png"), (2, "title_logo_2x.png")):
+        size = (width * factor, height * factor)
+        solid = Image.new("RGBA", size, white)
+        solid.putalpha(logo.resize(size, Image.BOX).getchannel("A"))
+        save_png(solid, name)
 
 
 def main():

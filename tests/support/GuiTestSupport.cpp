@@ -50,12 +50,15 @@ wxImage CaptureWindow(wxWindow* window) {
   GdkPixbuf* pixbuf =
       gdk_pixbuf_get_from_window(screen, rect.x, rect.y, rect.width, rect.height);
   if (pixbuf == nullptr) return wxImage();
-  wxImage image(rect.width, rect.height, false);
+  // In device pixels: on a screen of scale factor 2 the picture is twice the rect.
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  wxImage image(width, height, false);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  for (int y = 0; y < rect.height; ++y) {
-    for (int x = 0; x < rect.width; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       const guchar* pixel = pixels + y * stride + x * channels;
       image.SetRGB(x, y, pixel[0], pixel[1], pixel[2]);
     }

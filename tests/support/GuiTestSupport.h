@@ -27,7 +27,7 @@ bool SaveScreenshot(wxWindow* window, const std::string& path);
 std::string ScreenshotFolder();
 
 // What the window shows on screen right now, as far as it is on the screen (invalid
-// image when nothing of it is).
+// image when nothing of it is), in device pixels.
 wxImage CaptureWindow(wxWindow* window);
 
 // The brand font registration of this test program. gui_test_main registers the font

@@ -7,10 +7,13 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/codepage.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -36,6 +39,19 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display (CTest lists them before running).
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+  // A program that needs a screen of its own (ZENTRIVO_TEST_SCREEN, e.g. "2560x1600x24")
+  // gets a private X server instead of the shared one; the server outlives the toolkit.
+  std::unique_ptr<testsupport::PrivateXServer> ownScreen;
+  if (const char* geometry = std::getenv("ZENTRIVO_TEST_SCREEN")) {
+    ownScreen = std::make_unique<testsupport::PrivateXServer>(geometry);
+    if (ownScreen->Display().empty()) {
+      std::fprintf(stderr, "cannot start an X server with the screen %s (is Xvfb there?)\n",
+                   geometry);
+      return 1;
+    }
+    setenv("DISPLAY", ownScreen->Display().c_str(), 1);
+  }
 
   platform::InitProcessLocale();
   wxSetAssertHandler(FailOnAssert);

@@ -1,5 +1,6 @@
 // Ids of the program's resources and the sizes at which the pictures are shown. Pictures
-// 101 to 103 are stored at twice their shown size; 105 at its shown size.
+// 101 to 103 are stored at twice their shown size; 105 at its shown size, with 106 as its
+// double-size twin for screens of scale factor 2.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -10,6 +11,7 @@ enum ResourceId {
   kResourceCloseHover = 103,   // RCDATA PNG 40 x 40, close glyph under the mouse / pressed
   kResourceBrandFont = 104,    // BINARY TrueType, the brand font
   kResourceTitleLogo = 105,    // RCDATA PNG 240 x 26, title logo
+  kResourceTitleLogo2x = 106,  // RCDATA PNG 480 x 52, the title logo at twice the size
 };
 
 inline const wxSize kBackgroundShownSize(728, 336);

@@ -3,15 +3,50 @@
 #include <memory>
 
 #include "ui/look/PngResource.h"
+#include "ui/look/ResourceIds.h"
 
 namespace {
+
 PictureLoader gLoader = &LoadPngResource;
+
+using LoadedPicture = std::unique_ptr<wxBitmap>;
+
+LoadedPicture Load(int id) {
+  LoadedPicture loaded(gLoader(id));
+  if (loaded && !loaded->IsOk()) loaded.reset();
+  return loaded;
+}
+
+// The resource that holds a picture's data at twice its shown size when the picture itself
+// is stored at its shown size.
+int DoubleSizeTwin(int id) { return id == kResourceTitleLogo ? kResourceTitleLogo2x : 0; }
+
+// The picture's data at twice its shown size as a bitmap of scale factor 2, taken from the
+// loaded picture when it is stored that large (no second decode), else from its twin;
+// invalid when there is none.
+wxBitmap DoubleSize(int id, const wxBitmap& loaded, const wxSize& shownSize) {
+  const wxSize doubled = shownSize * 2;
+  wxBitmap data = loaded;
+  if (data.GetSize() != doubled) {
+    const int twin = DoubleSizeTwin(id);
+    const LoadedPicture twinLoaded = twin != 0 ? Load(twin) : nullptr;
+    if (!twinLoaded || twinLoaded->GetSize() != doubled) return wxBitmap();
+    data = *twinLoaded;
+  }
+  data.SetScaleFactor(2);
+  return data;
+}
+
 }  // namespace
 
-wxBitmap LoadShownPicture(int id, const wxSize& shownSize) {
-  std::unique_ptr<wxBitmap> loaded(gLoader(id));
-  if (!loaded || !loaded->IsOk()) return wxBitmap();
-  return ScaleBitmap(*loaded, shownSize);
+wxBitmapBundle LoadShownPicture(int id, const wxSize& shownSize, double scaleFactor) {
+  const LoadedPicture loaded = Load(id);
+  if (!loaded) return wxBitmapBundle();
+  const wxBitmap shown = ScaleBitmap(*loaded, shownSize);
+  if (scaleFactor < 2) return wxBitmapBundle(shown);
+  const wxBitmap doubled = DoubleSize(id, *loaded, shownSize);
+  if (!doubled.IsOk()) return wxBitmapBundle(shown);
+  return wxBitmapBundle::FromBitmaps(shown, doubled);
 }
 
 PictureLoader SetPictureLoader(PictureLoader loader) {

@@ -77,7 +77,8 @@ wxSizer* CentredButtonRow(std::initializer_list<wxWindow*> buttons, const wxSize
 void LayOutTitleStrip(wxWindow* strip, const wxSize& size, int logoLeft) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->AddStretchSpacer();
-  const wxBitmap logo = LoadShownPicture(kResourceTitleLogo, kTitleLogoShownSize);
+  const wxBitmapBundle logo =
+      LoadShownPicture(kResourceTitleLogo, kTitleLogoShownSize, strip->GetDPIScaleFactor());
   if (logo.IsOk()) {
     column->Add(new wxStaticBitmap(strip, wxID_ANY, logo, wxDefaultPosition, wxDefaultSize, 0,
                                    "staticBitmap"),

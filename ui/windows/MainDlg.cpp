@@ -55,7 +55,8 @@ MainDlg::~MainDlg() = default;
 // Without the background picture the controls are created all the same and the picture's
 // place stays empty, so the panels keep their position.
 void MainDlg::CreateControls() {
-  const wxBitmap picture = LoadShownPicture(kResourceBackground, kBackgroundShownSize);
+  const wxBitmapBundle picture =
+      LoadShownPicture(kResourceBackground, kBackgroundShownSize, GetDPIScaleFactor());
   header = new MainDlgHeader(this);
   background = new wxStaticBitmap(this, wxID_ANY, picture, wxDefaultPosition,
                                   picture.IsOk() ? wxDefaultSize : kBackgroundShownSize, 0,

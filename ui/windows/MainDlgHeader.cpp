@@ -26,8 +26,10 @@ MainDlgHeader::MainDlgHeader(wxWindow* parent)
   // Placed by hand, outside the sizers. The glyph fills the whole button, leaving no room
   // for the label: it stays the button's label but is not drawn (without the glyph, the
   // label shows instead).
-  const wxBitmap normal = LoadShownPicture(kResourceCloseNormal, kCloseGlyphShownSize);
-  const wxBitmap hover = LoadShownPicture(kResourceCloseHover, kCloseGlyphShownSize);
+  const double scale = GetDPIScaleFactor();
+  const wxBitmapBundle normal =
+      LoadShownPicture(kResourceCloseNormal, kCloseGlyphShownSize, scale);
+  const wxBitmapBundle hover = LoadShownPicture(kResourceCloseHover, kCloseGlyphShownSize, scale);
   const long labelStyle = normal.IsOk() ? wxBU_NOTEXT : 0;
   closeButton = new wxButton(this, wxID_ANY, "X", wxPoint(678, 15), wxSize(20, 20),
                              wxBORDER_NONE | labelStyle, wxDefaultValidator, "button");

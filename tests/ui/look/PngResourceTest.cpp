@@ -37,7 +37,8 @@ TEST(PngResourceTest, PicturesHaveTheirStoredSizesAndAlpha) {
   } pictures[] = {{kResourceBackground, 1456, 672},
                   {kResourceCloseNormal, 40, 40},
                   {kResourceCloseHover, 40, 40},
-                  {kResourceTitleLogo, 240, 26}};
+                  {kResourceTitleLogo, 240, 26},
+                  {kResourceTitleLogo2x, 480, 52}};
   for (const auto& picture : pictures) {
     std::unique_ptr<wxBitmap> bitmap(LoadPngResource(picture.id));
     ASSERT_NE(bitmap, nullptr) << picture.id;
