@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/accessibility.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -41,6 +42,7 @@ ErrorPopup_CheckInstall::ErrorPopup_CheckInstall(wxWindow* parent, const wxStrin
   popup_layout::SetMainColumn(this, popup_layout::MessageRow(message),
                               popup_layout::ButtonRow({cancel, tryAgain}));
   Centre(wxBOTH);
+  platform::ExposeAsDialog(this, kCheckFailedMessage);
 }
 
 ErrorPopup_CheckInstall::~ErrorPopup_CheckInstall() = default;
