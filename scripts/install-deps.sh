@@ -13,6 +13,7 @@ PACKAGES=(
   openssl curl zip unzip
   python3 python3-cryptography python3-pil
   fonts-dejavu-core
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()
