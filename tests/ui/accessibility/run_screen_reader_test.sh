@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the screen-reader peer against the probe given as $1, on a session bus of its own
-# (the peer starts the accessibility bus on it). Exit 77 (skipped) with a one-line reason
+# (on which the peer has the accessibility bus started). Exit 77 (skipped) with a one-line reason
 # when something it needs is missing.
 set -eu
 probe=$1

@@ -1,6 +1,6 @@
 """The launcher's windows as a screen reader sees them.
 
-Starts the accessibility bus on the session bus it runs in, starts the probe given as
+Has the accessibility bus started on the session bus it runs in, starts the probe given as
 the first argument and, through AT-SPI alone (pyatspi), reads the names, roles, states
 and the progress value of the launcher's buttons, progress bar, link and popups, and
 presses them through their "click" action, as a screen reader's user would. The probe
@@ -48,25 +48,26 @@ def wait_for(what, condition, timeout=TIMEOUT):
 
 
 def start_accessibility_bus():
-    """Starts the bus launcher and returns (process, address), or skips."""
-    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    """Returns the address of the accessibility bus, or skips.
+
+    Asking the session bus for it starts the bus launcher (D-Bus activation of at-spi2-core's
+    service), which starts the bus; both end with the session bus.
+    """
     session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    problem = "no address"
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         try:
             reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                       "GetAddress", None, GLib.VariantType("(s)"),
-                                      Gio.DBusCallFlags.NONE, 1000, None)
+                                      Gio.DBusCallFlags.NONE, 5000, None)
             address = reply.unpack()[0]
             if address:
-                return launcher, address
-        except GLib.Error:
-            pass
-        if launcher.poll() is not None:
-            break
-        time.sleep(0.1)
-    launcher.kill()
-    print("SKIPPED: the accessibility bus did not start")
+                return address
+        except GLib.Error as error:
+            problem = error.message
+        time.sleep(0.2)
+    print("SKIPPED: the accessibility bus did not start:", problem)
     sys.exit(SKIPPED)
 
 
@@ -281,7 +282,7 @@ def check_close(reader, probe):
 
 
 def main():
-    launcher, address = start_accessibility_bus()
+    address = start_accessibility_bus()
     # The probe and the reader both use this bus, whatever an X property left by another
     # run may say.
     os.environ["AT_SPI_BUS_ADDRESS"] = address
@@ -301,8 +302,6 @@ def main():
         return 1
     finally:
         probe.stop()
-        launcher.terminate()
-        launcher.wait()
     return 0
 
 
