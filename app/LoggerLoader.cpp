@@ -2,7 +2,6 @@
 
 namespace {
 
-std::atomic<int> loadAttempts{0};
 // Set once the loader is gone at process exit, so late log calls do nothing.
 std::atomic<bool> unloaded{false};
 
@@ -14,7 +13,6 @@ LoggerLoader& LoggerLoader::Instance() {
 }
 
 LoggerLoader::LoggerLoader() {
-  ++loadAttempts;
   module_ = platform::DynamicLibrary::Load("Logger");
   getLogger_ = reinterpret_cast<GetLoggerFunction>(module_.Symbol("GetLogger"));
 }
@@ -35,5 +33,3 @@ ILogger* LoggerLoader::GetLogger() noexcept {
   }
   return logger;
 }
-
-int LoggerLoader::LoadAttempts() noexcept { return loadAttempts; }

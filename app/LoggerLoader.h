@@ -16,9 +16,6 @@ class LoggerLoader {
   // the entry failed. Never throws.
   ILogger* GetLogger() noexcept;
 
-  // How many times the process has tried to load the library (for tests: at most 1).
-  static int LoadAttempts() noexcept;
-
   LoggerLoader(const LoggerLoader&) = delete;
   LoggerLoader& operator=(const LoggerLoader&) = delete;
 

@@ -19,11 +19,6 @@ bool ProgressIndicator::IsCancelRequested() {
   return cancel;
 }
 
-std::shared_ptr<ProgressIndicator> ProgressIndicator::Current() {
-  std::lock_guard<std::mutex> guard(currentLock);
-  return current;
-}
-
 std::shared_ptr<ProgressIndicator> ProgressIndicator::Acquire() {
   std::lock_guard<std::mutex> guard(currentLock);
   if (!current) current = std::make_shared<ProgressIndicator>();

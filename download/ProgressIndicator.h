@@ -23,8 +23,6 @@ class ProgressIndicator {
   // cancel while the percentage stands still.
   bool IsCancelRequested();
 
-  // The process-wide indicator, or null when none exists.
-  static std::shared_ptr<ProgressIndicator> Current();
   // The process-wide indicator, created when none exists.
   static std::shared_ptr<ProgressIndicator> Acquire();
   // Forgets the process-wide indicator; holders of it keep their copy alive, so a reader

@@ -121,6 +121,37 @@ int Socket::WaitUntil(SocketWait what, Deadline deadline) const {
   }
 }
 
+int Socket::SendAll(const char* data, std::size_t size, Deadline deadline) const {
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = send(Handle(), data + sent, size - sent, MSG_NOSIGNAL);
+    if (n >= 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (const int error = WaitUntil(SocketWait::Writable, deadline)) return error;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+int Socket::Receive(char* buffer, std::size_t size, std::size_t& received, Deadline deadline) const {
+  received = 0;
+  for (;;) {
+    const ssize_t n = recv(Handle(), buffer, size, 0);
+    if (n >= 0) {
+      received = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (const int error = WaitUntil(SocketWait::Readable, deadline)) return error;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
 void Socket::Close() {
   if (fd_ == -1) return;
   close(fd_);

@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -71,6 +72,11 @@ class Socket {
   // Waits until the socket can be read or written (or has an error or hang-up for the next
   // call to report), or the deadline passes.
   int WaitUntil(SocketWait what, Deadline deadline) const;
+  // Sends all the bytes, waiting for room until the deadline.
+  int SendAll(const char* data, std::size_t size, Deadline deadline) const;
+  // Takes at most size bytes once there are any, waiting until the deadline; received 0
+  // means the peer closed its side.
+  int Receive(char* buffer, std::size_t size, std::size_t& received, Deadline deadline) const;
   int Handle() const { return fd_; }
   bool IsOpen() const { return fd_ != -1; }
   void Close();

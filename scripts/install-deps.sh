@@ -11,6 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   openssl curl zip unzip
+  tinyproxy-bin
   python3 python3-cryptography python3-pil
   fonts-dejavu-core
   dbus-daemon at-spi2-core python3-pyatspi

@@ -12,9 +12,11 @@
 #include <system_error>
 
 #include "app/Log.h"
+#include "platform/proxy_settings.h"
 #include "platform/registry.h"
 #include "system/ModuleFolder.h"
 #include "system/strutils.h"
+#include "tls/ProxyTunnel.h"
 
 namespace {
 
@@ -134,17 +136,8 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_ConnectImp(int index, const std::string& 
     return _FailConnect("SSL_CTX_load_verify_locations() Error", eNetInternalError);
   }
 
-  if (IsAsciiLetter(hostName[0])) {
-    if (platform::LookupHost(hostName.get(), hostEntry) != 0) {
-      return _FailConnect("Failed to get ip address by host name", eNetHostNotFound);
-    }
-  } else {
-    hostEntry = platform::DottedAddress(hostName.get());
-  }
-  if (socket.Create() != 0) return _FailConnect("socket() Error", eNetInternalError);
-  if (socket.Connect(hostEntry, port, deadline) != 0) {
-    return _FailConnect("connect() Error", eNetConnectFailed);
-  }
+  const eOpenSSL_NETWORK_ERR_TYPE opened = _OpenConnection(host, port);
+  if (opened != eNetSuccess) return opened;
 
   ssl.reset(SSL_new(ctx.get()));
   if (!ssl) return _FailConnect("SSL_new() Error", eNetInternalError);
@@ -164,6 +157,56 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_ConnectImp(int index, const std::string& 
        X509_verify_cert_error_string(verifyResult));
   Close();
   return ResultOfVerifyError(verifyResult);
+}
+
+eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_OpenConnection(const std::string& host, int port) {
+  const ProxyRoute route = ProxyRoute::Choose(platform::ProxyForScheme("https"), host, port);
+  switch (route.way) {
+    case ProxyRoute::Way::Direct:
+      return _Dial(host, port);
+    case ProxyRoute::Way::Unsupported:
+      // Going direct instead would pass by the proxy the user set.
+      ZLOG("OpenSSLMgr::_ConnectImp", kTag, 4, "Proxy scheme is not supported: ", route.scheme);
+      Close();
+      return eNetConnectFailed;
+    case ProxyRoute::Way::Unusable:
+      return _FailConnect("Proxy setting is not usable", eNetConnectFailed);
+    case ProxyRoute::Way::Tunnel:
+      break;
+  }
+  // Never the credentials.
+  ZLOG("OpenSSLMgr::_ConnectImp", kTag, 2, "Connecting through proxy ", route.host, ":", route.port);
+  const eOpenSSL_NETWORK_ERR_TYPE dialled = _Dial(route.host, route.port);
+  if (dialled != eNetSuccess) return dialled;
+  ProxyTunnel tunnel(socket, deadline);
+  switch (tunnel.Open(host, port, route)) {
+    case ProxyTunnel::Outcome::Open:
+      return eNetSuccess;
+    case ProxyTunnel::Outcome::Refused:
+      ZLOG("OpenSSLMgr::_ConnectImp", kTag, 4, "Proxy refused the tunnel, status: ", tunnel.Status());
+      Close();
+      return eNetConnectFailed;
+    case ProxyTunnel::Outcome::NoAnswer:
+      return _FailConnect("Proxy did not answer", eNetConnectFailed);
+    case ProxyTunnel::Outcome::BadAnswer:
+      break;
+  }
+  return _FailConnect("Proxy answer is not HTTP", eNetConnectFailed);
+}
+
+eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_Dial(const std::string& host, int port) {
+  if (IsAsciiLetter(host[0])) {
+    if (platform::LookupHost(host, hostEntry) != 0) {
+      return _FailConnect("Failed to get ip address by host name", eNetHostNotFound);
+    }
+  } else {
+    hostEntry = platform::DottedAddress(host);
+  }
+  if (socket.Create() != 0) return _FailConnect("socket() Error", eNetInternalError);
+  if (socket.Connect(hostEntry, port, deadline) != 0) {
+    return _FailConnect("connect() Error", eNetConnectFailed);
+  }
+  return eNetSuccess;
 }
 
 eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_FailVerify(const char* text,

@@ -9,6 +9,10 @@
 // The whole exchange of one object (connecting, handshake, request, reply) has one
 // deadline, platform::SocketTimeout() after the object was made, and the reply is at most
 // kMaxReply bytes: a server that trickles or never stops fails the step it is in.
+//
+// When the user set an HTTPS proxy (ProxyRoute) the connection goes to the proxy, which
+// opens a tunnel to the server (ProxyTunnel); the handshake and every check then run
+// through it unchanged. A proxy that refuses fails the connect step.
 #pragma once
 
 #include <openssl/ssl.h>
@@ -61,6 +65,10 @@ class OpenSSLMgr {
   using CrlPtr = std::unique_ptr<X509_CRL, CrlFree>;
 
   eOpenSSL_NETWORK_ERR_TYPE _ConnectImp(int index, const std::string& host, int port);
+  // The TCP connection of an attempt: to the server, or to the proxy and through its
+  // tunnel, as the user's proxy setting says.
+  eOpenSSL_NETWORK_ERR_TYPE _OpenConnection(const std::string& host, int port);
+  eOpenSSL_NETWORK_ERR_TYPE _Dial(const std::string& host, int port);
   eOpenSSL_NETWORK_ERR_TYPE _FailConnect(const char* text, eOpenSSL_NETWORK_ERR_TYPE result);
   eOpenSSL_NETWORK_ERR_TYPE _FailVerify(const char* text, eOpenSSL_NETWORK_ERR_TYPE result);
   // Repeats a TLS call while all it lacks is the socket being readable or writable, each

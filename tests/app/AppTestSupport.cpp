@@ -35,13 +35,6 @@ std::string Line(const std::string& output, const std::string& name) {
 
 }  // namespace
 
-const std::string& Certificates() {
-  static testsupport::TempDir folder;
-  static const bool made = (testsupport::MakeTestCertificates(folder.Path()), true);
-  (void)made;
-  return folder.Path();
-}
-
 std::vector<std::string> PolicyAnswer(int port, const std::string& version, const std::string& url,
                                       const std::string& hash) {
   return {"--port", std::to_string(port), "--version", version, "--url", url,
@@ -50,14 +43,13 @@ std::vector<std::string> PolicyAnswer(int port, const std::string& version, cons
 
 AppFolder::AppFolder()
     : programFiles_(root_ / "ProgramFilesX86"), downloads_(root_ / "Downloads") {
-  testsupport::MakeFolders(Program());
   testsupport::MakeFolders(downloads_);
   testsupport::MakeFolders(root_ / "config-dirs");
   testsupport::MakeFolders(root_ / "registry/SOFTWARE/Orvanta Zentrivo");
   testsupport::WriteFile(root_ / "os-release",
                          "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
-  testsupport::CopyFile(Certificates() + "/ca.crt", Program() + "/ca.crt");
-  testsupport::CopyFile(testsupport::BuildDir() + "/libLogger.so", Program() + "/libLogger.so");
+  app_.AddCa();
+  app_.AddLogger();
 }
 
 void AppFolder::UseProgramFiles(const std::string& name) { programFiles_ = root_ / name; }
@@ -65,12 +57,6 @@ void AppFolder::UseProgramFiles(const std::string& name) { programFiles_ = root_
 void AppFolder::UseDownloads(const std::string& name) {
   downloads_ = root_ / name;
   testsupport::MakeFolders(downloads_);
-}
-
-std::string AppFolder::Install(const std::string& buildPath, const std::string& name) {
-  const std::string target = Program() + "/" + name;
-  testsupport::CopyFile(testsupport::BuildDir() + "/" + buildPath, target);
-  return target;
 }
 
 std::vector<std::string> AppFolder::Environment() const {

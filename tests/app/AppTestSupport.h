@@ -1,18 +1,15 @@
 // A launcher folder for the tests of the application core: a program copied beside the
-// test CA and libLogger.so, every location of its own, the test certificates, and the
-// files a run needs (an installed tool with a version, an installer archive).
+// test CA and libLogger.so, every location of its own, and the files a run needs (an
+// installed tool with a version, an installer archive).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "tests/support/PolicyServer.h"
+#include "tests/support/LauncherFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace apptest {
-
-// The test certificates, made once per test program.
-const std::string& Certificates();
 
 // Options of the policy server for its fixed loopback port (the address the test
 // programs are built with), announcing version, url and hash.
@@ -24,7 +21,7 @@ class AppFolder {
   AppFolder();
 
   const std::string& Path() const { return root_.Path(); }
-  std::string Program() const { return root_ / "app"; }  // the launcher's own folder
+  std::string Program() const { return app_.Path(); }  // the launcher's own folder
   std::string Log() const { return root_ / "launcher.log"; }
   std::string Downloads() const { return downloads_; }
   std::string DownloadFolder() const { return Downloads() + "/Orvanta_Zentrivo_Installer"; }
@@ -38,7 +35,9 @@ class AppFolder {
 
   // Copies a program of the build (a path below the build folder) into the launcher
   // folder and returns its new path.
-  std::string Install(const std::string& buildPath, const std::string& name);
+  std::string Install(const std::string& buildPath, const std::string& name) const {
+    return app_.Install(buildPath, name);
+  }
 
   // The environment that points every location here.
   std::vector<std::string> Environment() const;
@@ -49,6 +48,7 @@ class AppFolder {
 
  private:
   testsupport::TempDir root_;
+  testsupport::LauncherFolder app_;
   std::string programFiles_;
   std::string downloads_;
 };

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -9,6 +8,8 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "tests/app/DlopenCount.h"
+#include "tests/support/LauncherFolder.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport;
@@ -29,13 +30,13 @@ class LoggingTest : public testing::Test {
 
 // Runs first in this program: eight threads log their first line at the same moment.
 TEST_F(LoggingTest, EightThreadsLoggingFirstLoadTheLibraryOnce) {
-  ASSERT_EQ(LoggerLoader::LoadAttempts(), 0);
+  ASSERT_EQ(apptest::DlopenCalls("libLogger.so"), 0);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([i] { ZLOG("Test::Thread", "ProjectBase", 4, "thread ", i); });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(LoggerLoader::LoadAttempts(), 1);
+  EXPECT_EQ(apptest::DlopenCalls("libLogger.so"), 1);
   EXPECT_EQ(ReadLines(LogPath()).size(), 8u);
 }
 
@@ -84,13 +85,10 @@ TEST_F(LoggingTest, AnUnwritableLogFileDoesNotFailTheCaller) {
 }
 
 TEST(LoggerLibrary, TheProgramRunsTheSameWithAndWithoutTheLibrary) {
-  TempDir with, without;
-  const std::string probe = BuildDir() + "/tests/log_probe";
-  CopyFile(probe, with / "log_probe");
-  CopyFile(BuildDir() + "/libLogger.so", with / "libLogger.so");
-  CopyFile(probe, without / "log_probe");
-  chmod((with / "log_probe").c_str(), 0755);
-  chmod((without / "log_probe").c_str(), 0755);
+  LauncherFolder with, without;
+  with.Install("tests/log_probe");
+  with.AddLogger();
+  without.Install("tests/log_probe");
 
   const std::string logWith = with / "launcher.log";
   auto result = RunProcess({with / "log_probe", "hello from probe"},
@@ -109,11 +107,9 @@ TEST(LoggerLibrary, TheProgramRunsTheSameWithAndWithoutTheLibrary) {
 }
 
 TEST(LoggerLibrary, DefaultLocationFollowsXdgStateHome) {
-  TempDir dir;
-  const std::string probe = BuildDir() + "/tests/log_probe";
-  CopyFile(probe, dir / "log_probe");
-  CopyFile(BuildDir() + "/libLogger.so", dir / "libLogger.so");
-  chmod((dir / "log_probe").c_str(), 0755);
+  LauncherFolder dir;
+  dir.Install("tests/log_probe");
+  dir.AddLogger();
   auto result = RunProcess({"/usr/bin/env", "-u", "ZENTRIVO_LOG_FILE", dir / "log_probe", "x"},
                            {"XDG_STATE_HOME=" + dir.Path() + "/state"});
   EXPECT_EQ(result.exitCode, 0);

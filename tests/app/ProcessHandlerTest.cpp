@@ -15,6 +15,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestLocations.h"
 
 namespace {
@@ -40,7 +41,7 @@ class ProcessHandlerTest : public testing::Test {
 
   std::unique_ptr<testsupport::PolicyServer> Serve(const std::string& version, const std::string& url = "",
                                                    const std::string& hash = "") {
-    return std::make_unique<testsupport::PolicyServer>(apptest::Certificates(), "localhost",
+    return std::make_unique<testsupport::PolicyServer>(testsupport::TestCertificates(), "localhost",
                                                        apptest::PolicyAnswer(TEST_POLICY_PORT, version, url, hash));
   }
 
@@ -201,7 +202,16 @@ TEST(ProcessHandlerProgress, AttachAndRetireAreSafeAgainstThePoller) {
   done = true;
   poller.join();
   EXPECT_EQ(outOfRange, 0);
-  EXPECT_EQ(ProgressIndicator::Current(), nullptr);
+
+  // Nothing the poller did outlives the downloads: the next record is a clean one.
+  const std::shared_ptr<ProgressIndicator> next = ProgressIndicator::Acquire();
+  EXPECT_FALSE(next->IsCancelRequested());
+  EXPECT_EQ(next->percent, 0);
+  // A download retires the record it used, so the one after it gets a fresh record.
+  handler->ResetDownloadState();
+  EXPECT_FALSE(handler->DownloadInstaller());
+  EXPECT_NE(ProgressIndicator::Acquire(), next);
+  ProgressIndicator::Retire();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A launcher folder for the exchange tests: the probe program, the CA files beside it,
-// its own log, registry and os-release, and the test certificates.
+// its own log, registry and os-release.
 #pragma once
 
 #include <netinet/in.h>
@@ -10,44 +10,43 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/LauncherFolder.h"
 #include "tests/support/PolicyServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
 
 namespace commtest {
 
-class LauncherFolder {
+class LauncherFolder : public testsupport::LauncherFolder {
  public:
   explicit LauncherFolder(const std::string& caption = "Debian GNU/Linux 12 (bookworm)") {
-    testsupport::MakeFolders(app_.Path());
+    Install("tests/comm_probe");
+    AddLogger();
     testsupport::MakeFolders(RegistryKeyFolder());
     testsupport::WriteFile(OsRelease(), "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"" + caption + "\"\n");
   }
 
-  const std::string& Path() const { return app_.Path(); }
-  std::string Log() const { return app_ / "launcher.log"; }
-  std::string OsRelease() const { return app_ / "os-release"; }
-  std::string RegistryRoot() const { return app_ / "registry"; }
+  std::string Log() const { return *this / "launcher.log"; }
+  std::string OsRelease() const { return *this / "os-release"; }
+  std::string RegistryRoot() const { return *this / "registry"; }
   std::string RegistryKeyFolder() const { return RegistryRoot() + "/SOFTWARE/Orvanta Zentrivo"; }
   std::string PolicyFile() const { return RegistryKeyFolder() + "/Policy"; }
 
-  // Puts a CA certificate beside the program under the given name.
-  void AddCa(const std::string& certFolder, const std::string& caName, const std::string& asName) {
-    testsupport::CopyFile(certFolder + "/" + caName + ".crt", app_ / asName);
-  }
-
   int LogLines(const std::string& text) const { return testsupport::CountLinesContaining(Log(), text); }
 
+  // Runs the probe from here, so the channel finds its CA files beside the program. A
+  // prefix (e.g. setpriv and its options) runs the probe through another program.
   testsupport::ProcessResult Run(const std::vector<std::string>& args,
                                  std::vector<std::string> env = {},
                                  const std::vector<std::string>& prefix = {}) const {
     env.push_back("ZENTRIVO_LOG_FILE=" + Log());
     env.push_back("ZENTRIVO_REGISTRY_ROOT=" + RegistryRoot());
     env.push_back("ZENTRIVO_OS_RELEASE=" + OsRelease());
-    return testsupport::RunProbeFrom(app_.Path(), args, env, prefix);
+    std::vector<std::string> argv = prefix;
+    argv.push_back(*this / "comm_probe");
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::RunProcess(argv, env);
   }
-
- private:
-  testsupport::TempDir app_;
 };
 
 // A TCP socket listening on a free loopback port. The kernel completes connections to
@@ -86,14 +85,6 @@ class LoopbackListener {
   int fd_ = -1;
   int port_ = 0;
 };
-
-// The certificates, made once per test program.
-inline const std::string& Certificates() {
-  static testsupport::TempDir folder;
-  static const bool made = (testsupport::MakeTestCertificates(folder.Path()), true);
-  (void)made;
-  return folder.Path();
-}
 
 // The value of "name=" in the probe's output, or "<missing>".
 inline std::string Field(const std::string& output, const std::string& name) {

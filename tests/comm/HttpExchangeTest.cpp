@@ -98,8 +98,8 @@ TEST(ExtractBody, AReplyWithoutBlankLineLeavesTheBodyAndIsLogged) {
 // The request as the reference server received it over the channel.
 TEST(HttpExchange, PostsTheRequestByteForByte) {
   commtest::LauncherFolder app;
-  app.AddCa(commtest::Certificates(), "ca", "zentrivo-ca.crt");
-  testsupport::PolicyServer server(commtest::Certificates(), "localhost", {"--body-raw", "reply-body", "--path", "/channel/policy?x=1"});
+  app.AddCa("ca", "zentrivo-ca.crt");
+  testsupport::PolicyServer server(testsupport::TestCertificates(), "localhost", {"--body-raw", "reply-body", "--path", "/channel/policy?x=1"});
   const std::string body = "QUJDRA==";
   const testsupport::ProcessResult run =
       app.Run({"exchange", "localhost", std::to_string(server.Port()), "/channel/policy?x=1", body});
@@ -123,7 +123,7 @@ TEST(HttpExchange, PostsTheRequestByteForByte) {
 
 TEST(HttpExchange, AFailedChannelLeavesTheBodyUntouched) {
   commtest::LauncherFolder app;  // no CA file beside the program
-  testsupport::PolicyServer server(commtest::Certificates(), "localhost");
+  testsupport::PolicyServer server(testsupport::TestCertificates(), "localhost");
   const testsupport::ProcessResult run =
       app.Run({"exchange", "localhost", std::to_string(server.Port()), "/channel/policy", "x"});
   EXPECT_EQ(commtest::Field(run.output, "result"), "0") << run.output;

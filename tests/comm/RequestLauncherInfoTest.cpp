@@ -10,6 +10,7 @@
 
 #include "comm/REQ.h"
 #include "tests/comm/CommTestSupport.h"
+#include "tests/support/RootOnly.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ Outcome Request(const LauncherFolder& app, PolicyServer& server, const std::vect
 // A folder with the right CA beside the probe.
 struct TrustingFolder : LauncherFolder {
   explicit TrustingFolder(const std::string& caption = kCaption) : LauncherFolder(caption) {
-    AddCa(commtest::Certificates(), "ca", "zentrivo-ca.crt");
+    AddCa("ca", "zentrivo-ca.crt");
   }
 };
 
@@ -59,7 +60,7 @@ std::string FromHex(const std::string& hex) {
 
 TEST(RequestLauncherInfo, ReturnsTheServersAnswer) {
   TrustingFolder app;
-  PolicyServer server(commtest::Certificates(), "localhost",
+  PolicyServer server(testsupport::TestCertificates(), "localhost",
                       {"--version", "2.3.4", "--url", "https://dl.test/z.zip", "--hash", "aGFzaA=="});
   const Outcome outcome = Request(app, server);
   const std::string& output = outcome.run.output;
@@ -81,7 +82,7 @@ TEST(RequestLauncherInfo, ReturnsTheServersAnswer) {
   expected.resize((expected.size() + 15) / 16 * 16, ' ');
   EXPECT_EQ(FromHex(request["plain_hex"].asString()), expected);
   // Only root may remember the CA file that worked; anyone else is told so in the log.
-  const int registryRefusals = geteuid() == 0 ? 0 : 1;
+  const int registryRefusals = testsupport::IsRoot() ? 0 : 1;
   EXPECT_EQ(app.LogLines("Failed to policy to registry"), registryRefusals);
   EXPECT_EQ(app.LogLines("[4] Communicator OpenSSLMgr"), registryRefusals)
       << testsupport::ReadFile(app.Log());
@@ -107,7 +108,7 @@ TEST(RequestLauncherInfo, AcceptsRepliesInEveryShapeTheServerMaySend) {
   };
   for (const Case& c : cases) {
     TrustingFolder app(c.caption);
-    PolicyServer server(commtest::Certificates(), "localhost", c.options);
+    PolicyServer server(testsupport::TestCertificates(), "localhost", c.options);
     const Outcome outcome = Request(app, server);
     EXPECT_EQ(Field(outcome.run.output, "result"), "1") << c.name << "\n" << outcome.run.output;
     EXPECT_EQ(Field(outcome.run.output, "version"), c.version) << c.name;
@@ -134,7 +135,7 @@ TEST(RequestLauncherInfo, RefusesAWrongReplyAfterOneAttempt) {
   };
   for (const Case& c : cases) {
     TrustingFolder app;
-    PolicyServer server(commtest::Certificates(), "localhost", c.options);
+    PolicyServer server(testsupport::TestCertificates(), "localhost", c.options);
     const Outcome outcome = Request(app, server);
     EXPECT_EQ(Field(outcome.run.output, "result"), "0") << c.name << "\n" << outcome.run.output;
     EXPECT_EQ(Field(outcome.run.output, "version"), "") << c.name;
@@ -169,7 +170,7 @@ TEST(RequestLauncherInfo, AddressesThatCannotBeUsedFailEveryAttempt) {
     std::string url;
     int unsupportedLines;
   };
-  PolicyServer server(commtest::Certificates(), "localhost");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   const std::string port = std::to_string(server.Port());
   const Case cases[] = {
       {"http scheme", "http://localhost:" + port + "/channel/policy", 5},
@@ -190,7 +191,7 @@ TEST(RequestLauncherInfo, AddressesThatCannotBeUsedFailEveryAttempt) {
 // With the socket time-out brought down to 300 ms, five stalled attempts end in seconds.
 TEST(RequestLauncherInfo, AStalledServerGivesFalseWithinTheTimeOut) {
   TrustingFolder app;
-  PolicyServer server(commtest::Certificates(), "localhost", {"--stall"});
+  PolicyServer server(testsupport::TestCertificates(), "localhost", {"--stall"});
   const Outcome outcome = Request(app, server, {"ZENTRIVO_SOCKET_TIMEOUT_MS=300"});
   EXPECT_EQ(Field(outcome.run.output, "result"), "0") << outcome.run.output;
   EXPECT_EQ(outcome.requests, 5u);
@@ -230,7 +231,7 @@ TEST(RequestLauncherInfo, ServersThatNeverFinishCostFiveBoundedAttempts) {
   };
   for (const Case& c : cases) {
     TrustingFolder app;
-    PolicyServer server(commtest::Certificates(), "localhost", c.options);
+    PolicyServer server(testsupport::TestCertificates(), "localhost", c.options);
     const Outcome outcome = Request(app, server, {"ZENTRIVO_SOCKET_TIMEOUT_MS=1000"});
     EXPECT_EQ(Field(outcome.run.output, "result"), "0") << c.name << "\n" << outcome.run.output;
     EXPECT_EQ(outcome.run.output.find("[Info] Resp: "), std::string::npos) << c.name;

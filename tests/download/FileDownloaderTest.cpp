@@ -1,9 +1,7 @@
 // The installer download against a real HTTP server on loopback
 // (tools/http_test_server.py).
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +24,11 @@
 #include "download/ProgressIndicator.h"
 #include "platform/internet.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/RootOnly.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TinyProxy.h"
 
 namespace {
 
@@ -165,6 +166,20 @@ TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
   EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(2000));
 }
 
+// The proxy of the policy channel's tests (tinyproxy, asking for credentials) carries
+// the download too.
+TEST_F(DownloadTest, GoesThroughAnHttpProxyWithCredentials) {
+  testsupport::TempDir work;
+  const testsupport::TinyProxy proxy({0, "tunnel-user", "s3cr.et-pw"});
+  const testsupport::ScopedEnv proxyEnv("http_proxy", "http://tunnel-user:s3cr%2Eet-pw@" + proxy.Address());
+  const testsupport::ScopedEnv all("all_proxy", std::nullopt);
+  const testsupport::ScopedEnv noProxy("no_proxy", std::nullopt);
+  const testsupport::ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+  EXPECT_EQ(Fetch(Url("/bytes/2000/setup.zip"), work / "setup.zip"), 0);
+  EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(2000));
+  EXPECT_EQ(proxy.Requests("GET " + Url("/bytes/2000/setup.zip")), 1) << proxy.LogText();
+}
+
 TEST_F(DownloadTest, ServersThatGoQuietTimeOut) {
   platform::SetInternetTimeouts({2000ms, std::chrono::seconds(2), 2000ms});
   testsupport::TempDir work;
@@ -239,6 +254,8 @@ TEST_F(DownloadTest, ABodyThatRunsPastItsLengthEndsTheAttemptBeforeTheExcessIsWr
 TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
   testsupport::WriteFile(InstallerFolder() + "/old/left-over.zip", "old");
   const LogLines cache("Failed to clear the cache on URL, error: 0x2");
+  // The process's record, as the process handler holds it while it polls.
+  const std::shared_ptr<ProgressIndicator> progress = ProgressIndicator::Acquire();
   FileDownloader downloader;
   std::string folder;
   std::string name;
@@ -248,7 +265,7 @@ TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
   EXPECT_EQ(FolderContents(folder), std::vector<std::string>{"Zentrivo_Setup.zip"});
   EXPECT_EQ(testsupport::ReadFile(folder + "/" + name), GeneratedBytes(500000));
   EXPECT_EQ(cache.New(), 1);
-  EXPECT_EQ(ProgressIndicator::Current()->percent, 100);
+  EXPECT_EQ(progress->percent, 100);
 }
 
 // The folder is its owner's alone from the moment it exists, whatever the umask and
@@ -347,38 +364,10 @@ TEST_F(DownloadTest, AnOverrunningBodyFailsEveryAttemptAndLeavesNothing) {
   }
 }
 
-// A small file system of its own mounted over a folder for the life of the object
-// (root only); lazily unmounted at the end.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& folder, const std::string& options) : folder_(folder) {
-    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    error_ = mounted_ ? 0 : errno;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool Mounted() const { return mounted_; }
-  int Error() const { return error_; }
-  // Blocks in use on it.
-  unsigned long long Used() const {
-    struct statvfs info {};
-    if (statvfs(folder_.c_str(), &info) != 0) return ~0ULL;
-    return info.f_blocks - info.f_bfree;
-  }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-  int error_ = 0;
-};
-
 TEST_F(DownloadTest, AFullDiskFailsEveryAttemptAndGivesTheSpaceBack) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-  const SmallDisk disk(std::getenv("XDG_DOWNLOAD_DIR"), "size=1m,mode=0700");
-  if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(disk.Error());
+  SKIP_UNLESS_ROOT("mounting a small file system needs root");
+  const testsupport::SmallDisk disk(std::getenv("XDG_DOWNLOAD_DIR"), "size=1m,mode=0700");
+  if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << disk.Error();
   std::string folder;
   std::string name;
   // An archive that fits is downloaded as anywhere else.
@@ -391,7 +380,7 @@ TEST_F(DownloadTest, AFullDiskFailsEveryAttemptAndGivesTheSpaceBack) {
   EXPECT_EQ(writeFailures.New(), 5);
   EXPECT_EQ(failures.New(), 5);
   EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
-  EXPECT_EQ(disk.Used(), 0u);
+  EXPECT_EQ(disk.UsedBytes(), 0u);
 }
 
 TEST_F(DownloadTest, FileNameRules) {

@@ -12,6 +12,8 @@
 #include "download/FileDownloader.h"
 #include "download/Unzip.h"
 #include "system/strutils.h"
+#include "tests/support/RootOnly.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
 
@@ -136,27 +138,6 @@ class ScopedUmask {
 
  private:
   mode_t old_;
-};
-
-// A small file system of its own mounted over a folder while the object lives (root only).
-class SmallDisk {
- public:
-  SmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
-    mounted_ = geteuid() == 0 &&
-               testsupport::RunProcess({"mount", "-t", "tmpfs", "-o", "size=" + size + ",mode=0700", "tmpfs",
-                                        folder_})
-                       .exitCode == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) testsupport::RunProcess({"umount", "-l", folder_});
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
 };
 
 class UnzipTest : public testing::Test {
@@ -464,14 +445,14 @@ TEST_F(UnzipTest, TheInstallerFolderKeepsItsMode) {
 // A disk that fills up while the installer is written: the cut installer is removed and
 // the extraction fails.
 TEST_F(UnzipTest, AFullDiskFailsTheEntryAndRemovesItsFile) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  SKIP_UNLESS_ROOT("mounting a small file system needs root");
   testsupport::WriteFile(source_ / "readme.txt", "read me");
   testsupport::WriteFile(source_ / "setup.exe", std::string(24 << 20, '\0'), 0755);  // deflates to ~25 KiB
   testsupport::TempDir archives;
   InfoZip(source_.Path(), archives / "installer.zip", "-D");
   testsupport::TempDir disk;
-  const SmallDisk small(disk.Path(), "1m");
-  if (!small.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  const testsupport::SmallDisk small(disk.Path(), "size=1m,mode=0700");
+  if (!small.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << small.Error();
   testsupport::CopyFile(archives / "installer.zip", disk / "installer.zip");
   const std::string line = "Can not write zip entry :setup.exe, error: 28";  // ENOSPC
   const int before = CountLinesContaining(LogFile(), line);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "tests/support/RootOnly.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_F(Registry, KeysAreFoldersThatMustExist) {
 }
 
 TEST_F(Registry, DwordValuesAreDecimalTextWrittenAtomically) {
-  if (geteuid() != 0) GTEST_SKIP() << "writes need root";
+  SKIP_UNLESS_ROOT("writes need root");
   RegistryKey key;
   ASSERT_EQ(key.Open(L"SOFTWARE\\Orvanta Zentrivo", RegistryAccess::AllAccess), 0);
   std::uint32_t value = 0;
@@ -72,7 +73,7 @@ TEST_F(Registry, DamagedValuesCannotBeRead) {
 
 // As HKLM is writable only by administrators, the store is writable only by root.
 TEST_F(Registry, AnOrdinaryUserCannotOpenAKeyForWriting) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  SKIP_UNLESS_ROOT("needs root to become another user");
   const passwd* nobody = getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   chmod(root_.Path().c_str(), 0755);  // readable by everyone, like the real store

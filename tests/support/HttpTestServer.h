@@ -2,9 +2,9 @@
 // the life of the object. See the script for the paths it answers.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "tests/support/ChildProcess.h"
 
 namespace testsupport {
 
@@ -21,11 +21,8 @@ class HttpTestServer {
   std::string Url(const std::string& path) const;
 
  private:
-  void Stop();
-
-  pid_t pid_ = -1;
-  int input_ = -1;   // the server's standard input: it ends when this closes
-  int output_ = -1;  // the server's standard output, where it told its port
+  // Its standard input stays open while it serves: the server ends when it closes.
+  ChildProcess server_;
   int port_ = 0;
 };
 

@@ -1,20 +1,13 @@
-// The reference policy server (tools/policy_server) run as a child process, and the test
-// certificates it serves, made by the openssl CLI.
+// The reference policy server (tools/policy_server) run as a child process.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {
-
-// Makes the test certificates (tools/policy_server/make_test_certs.sh) into folder:
-// ca.crt, other-ca.crt and the server pairs localhost, cn-extra-label, cn-case,
-// san-only, expired, other-ca-localhost (.crt/.key). Throws when the script fails.
-void MakeTestCertificates(const std::string& folder);
 
 class PolicyServer {
  public:
@@ -22,7 +15,6 @@ class PolicyServer {
   // certFolder, the key settings of this build, and any extra options (faults, answer).
   PolicyServer(const std::string& certFolder, const std::string& certName,
                const std::vector<std::string>& options = {});
-  ~PolicyServer();
   PolicyServer(const PolicyServer&) = delete;
   PolicyServer& operator=(const PolicyServer&) = delete;
 
@@ -31,19 +23,12 @@ class PolicyServer {
   std::vector<std::string> Requests() const;
 
  private:
-  TempDir folder_;
-  pid_t pid_ = -1;
+  TempDir folder_;  // its output and its record of requests
+  ChildProcess server_;
   int port_ = 0;
 };
 
 // The reference server's own key derivation for this build's settings, in hex.
 std::string PolicyServerKeyHex();
-
-// Runs the probe program build/tests/comm_probe from a copy in folder (beside whatever
-// CA files the caller put there), so the channel finds its CA files beside the program.
-// A prefix (e.g. setpriv and its options) runs the probe through another program.
-ProcessResult RunProbeFrom(const std::string& folder, const std::vector<std::string>& args,
-                           const std::vector<std::string>& extraEnv = {},
-                           const std::vector<std::string>& prefix = {});
 
 }  // namespace testsupport

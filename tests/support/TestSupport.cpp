@@ -1,9 +1,6 @@
 #include "tests/support/TestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace testsupport {
 namespace fs = std::filesystem;
@@ -112,6 +109,11 @@ void PrepareSandbox(const char* programPath) {
       {"ZENTRIVO_SOURCE_DIR", ZENTRIVO_SOURCE_DIR_PATH},
   };
   for (const auto& [name, value] : variables) setenv(name, value.c_str(), 1);
+  // The machine's proxy settings take no part: a test that wants a proxy sets its own.
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy",
+                           "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    unsetenv(name);
+  }
 }
 
 static std::string EnvOr(const char* name, const char* fallback) {
@@ -125,52 +127,18 @@ std::string LogFile() { return EnvOr("ZENTRIVO_LOG_FILE", "launcher.log"); }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extraEnv) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  // extraEnv entries ("NAME=value") replace inherited ones of the same name.
-  std::vector<std::string> envText(extraEnv.begin(), extraEnv.end());
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& extra : extraEnv) replaced = replaced || extra.rfind(name, 0) == 0;
-    if (!replaced) envText.push_back(entry);
-  }
-  std::vector<char*> env;
-  for (std::string& entry : envText) env.push_back(entry.data());
-  env.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
   ProcessResult result;
-  if (rc != 0) {
-    close(pipeFds[0]);
+  try {
+    ChildProcess::Options options;
+    options.env = extraEnv;
+    ChildProcess child(argv, options);
+    child.ReadToEnd();
+    const int code = child.Wait();
+    result.exitCode = child.Signalled() ? -1 : code;
+    result.output = child.Output();
+  } catch (const std::runtime_error&) {
     result.output = "spawn failed";
-    return result;
   }
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    result.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 

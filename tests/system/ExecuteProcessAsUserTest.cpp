@@ -13,6 +13,7 @@
 #include "platform/sessions.h"
 #include "system/CPLSystem.h"
 #include "system/strutils.h"
+#include "tests/support/RootOnly.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport;
@@ -24,10 +25,12 @@ uid_t NobodyUid() {
   return entry != nullptr ? entry->pw_uid : 65534;
 }
 
-class ExecuteProcessAsUserTest : public testing::Test {
+class ExecuteProcessAsUserTest : public RootOnlyTest {
  protected:
+  ExecuteProcessAsUserTest() : RootOnlyTest("starting programs as another user needs root") {}
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "starting programs as another user needs root";
+    RootOnlyTest::SetUp();
+    if (IsSkipped()) return;
     chmod(dir.Path().c_str(), 0777);
     InjectSessions({{"c1", getuid(), true}});
   }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "tests/comm/CommTestSupport.h"
+#include "tests/support/RootOnly.h"
 
 namespace {
 
-using commtest::Certificates;
 using commtest::Field;
 using commtest::LauncherFolder;
 using testsupport::PolicyServer;
@@ -32,15 +32,13 @@ ino_t PolicyInode(const LauncherFolder& app) {
   return stat(app.PolicyFile().c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// Called in the test body itself: a skip inside a helper would only leave the helper.
-bool IsRoot() { return geteuid() == 0; }
 const char kNeedsRoot[] = "writing the machine-wide registry needs root";
 
 TEST(Channel, TrustsCnLocalhostSignedByTheCaBesideTheProgram) {
-  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
+  SKIP_UNLESS_ROOT(kNeedsRoot);
   LauncherFolder app;
-  app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
-  PolicyServer server(Certificates(), "localhost");
+  app.AddCa("ca", "zentrivo-ca.crt");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   const ProcessResult run = RunChannel(app, server.Port());
   EXPECT_EQ(Field(run.output, "connect"), "1") << run.output;
   EXPECT_EQ(Field(run.output, "verify"), "1");
@@ -67,8 +65,8 @@ TEST(Channel, RefusesCertificatesThatDoNotProveTheHost) {
   };
   for (const Case& c : cases) {
     LauncherFolder app;
-    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
-    PolicyServer server(Certificates(), c.certificate);
+    app.AddCa("ca", "zentrivo-ca.crt");
+    PolicyServer server(testsupport::TestCertificates(), c.certificate);
     const ProcessResult run = RunChannel(app, server.Port());
     EXPECT_EQ(Field(run.output, "connect"), c.connect) << c.certificate << "\n" << run.output;
     EXPECT_EQ(Field(run.output, "verify"), c.verify) << c.certificate;
@@ -80,19 +78,19 @@ TEST(Channel, RefusesCertificatesThatDoNotProveTheHost) {
 TEST(Channel, WithoutCaFilesNoConnectionIsMade) {
   commtest::LoopbackListener listener;
   LauncherFolder app;  // a CA under names that do not count
-  app.AddCa(Certificates(), "ca", "ca.CRT");
-  app.AddCa(Certificates(), "ca", "ca.crt.bak");
+  app.AddCa("ca", "ca.CRT");
+  app.AddCa("ca", "ca.crt.bak");
   const ProcessResult run = RunChannel(app, listener.Port());
   EXPECT_EQ(Field(run.output, "connect"), "6") << run.output;
   EXPECT_FALSE(listener.ConnectionArrived());
 }
 
 TEST(Channel, RemembersTheCaFileThatWorked) {
-  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
+  SKIP_UNLESS_ROOT(kNeedsRoot);
   LauncherFolder app;
-  app.AddCa(Certificates(), "other-ca", "a-other.crt");
-  app.AddCa(Certificates(), "ca", "b-right.crt");
-  PolicyServer server(Certificates(), "localhost");
+  app.AddCa("other-ca", "a-other.crt");
+  app.AddCa("ca", "b-right.crt");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
 
   ProcessResult run = RunChannel(app, server.Port());
   EXPECT_EQ(Field(run.output, "verify"), "1") << run.output;
@@ -108,7 +106,7 @@ TEST(Channel, RemembersTheCaFileThatWorked) {
 }
 
 TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
-  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
+  SKIP_UNLESS_ROOT(kNeedsRoot);
   struct Case {
     const char* stored;
     int connectErrors;
@@ -117,10 +115,10 @@ TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
   const Case cases[] = {{"2", 0}, {"4294967295", 0}, {"1", 1}};
   for (const Case& c : cases) {
     LauncherFolder app;
-    app.AddCa(Certificates(), "ca", ".crt");  // a name that is only the extension counts
-    app.AddCa(Certificates(), "other-ca", "x.crt");
+    app.AddCa("ca", ".crt");  // a name that is only the extension counts
+    app.AddCa("other-ca", "x.crt");
     testsupport::WriteFile(app.PolicyFile(), std::string(c.stored) + "\n");
-    PolicyServer server(Certificates(), "localhost");
+    PolicyServer server(testsupport::TestCertificates(), "localhost");
     const ProcessResult run = RunChannel(app, server.Port());
     EXPECT_EQ(Field(run.output, "verify"), "1") << c.stored << "\n" << run.output;
     EXPECT_EQ(app.LogLines("SSL connect Error: "), c.connectErrors) << c.stored;
@@ -129,10 +127,10 @@ TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
 }
 
 TEST(Channel, AnOrdinaryUserCannotRememberTheCaFile) {
-  if (!IsRoot()) GTEST_SKIP() << kNeedsRoot;
+  SKIP_UNLESS_ROOT(kNeedsRoot);
   LauncherFolder app;
-  app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
-  PolicyServer server(Certificates(), "localhost");
+  app.AddCa("ca", "zentrivo-ca.crt");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   chmod(app.Path().c_str(), 0755);
   testsupport::WriteFile(app.Log(), "", 0666);
   const ProcessResult run =
@@ -146,11 +144,11 @@ TEST(Channel, AnOrdinaryUserCannotRememberTheCaFile) {
 TEST(Channel, ReceivesTheWholeReplyWhateverTheWayTheServerCloses) {
   for (const bool closeNotify : {true, false}) {
     LauncherFolder app;
-    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
+    app.AddCa("ca", "zentrivo-ca.crt");
     std::vector<std::string> options = {"--body-raw", std::string(10000, 'b') + "END!"};
     if (!closeNotify) options.push_back("--no-close-notify");
     options.insert(options.end(), {"--path", "/channel/policy"});
-    PolicyServer server(Certificates(), "localhost", options);
+    PolicyServer server(testsupport::TestCertificates(), "localhost", options);
     const ProcessResult run = RunChannel(app, server.Port());
     EXPECT_EQ(Field(run.output, "recv"), "1") << closeNotify << "\n" << run.output;
     EXPECT_EQ(Field(run.output, "reply_end"), "END!") << closeNotify;
@@ -175,8 +173,8 @@ TEST(Channel, AReplyMayFillTheBoundButNotPassIt) {
   };
   for (const Case& c : cases) {
     LauncherFolder app;
-    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
-    PolicyServer server(Certificates(), "localhost", c.options);
+    app.AddCa("ca", "zentrivo-ca.crt");
+    PolicyServer server(testsupport::TestCertificates(), "localhost", c.options);
     // A long time limit: what ends the receive here is the size.
     const ProcessResult run = RunChannel(app, server.Port(), "localhost", {"ZENTRIVO_SOCKET_TIMEOUT_MS=60000"});
     EXPECT_EQ(Field(run.output, "recv"), c.recv) << c.name << "\n" << run.output;
@@ -207,8 +205,8 @@ TEST(Channel, TheWholeExchangeEndsAtOneDeadline) {
   };
   for (const Case& c : cases) {
     LauncherFolder app;
-    app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
-    PolicyServer server(Certificates(), "localhost", c.options);
+    app.AddCa("ca", "zentrivo-ca.crt");
+    PolicyServer server(testsupport::TestCertificates(), "localhost", c.options);
     const ProcessResult run = RunChannel(app, server.Port(), "localhost",
                                          {"ZENTRIVO_SOCKET_TIMEOUT_MS=" + std::to_string(kLimitMs)});
     EXPECT_EQ(Field(run.output, c.lastStep), c.result) << c.name << "\n" << run.output;
@@ -224,8 +222,8 @@ TEST(Channel, TheWholeExchangeEndsAtOneDeadline) {
 
 TEST(Channel, HostsStartingWithADigitAreDottedAddresses) {
   LauncherFolder app;
-  app.AddCa(Certificates(), "ca", "zentrivo-ca.crt");
-  PolicyServer server(Certificates(), "localhost");
+  app.AddCa("ca", "zentrivo-ca.crt");
+  PolicyServer server(testsupport::TestCertificates(), "localhost");
   // 127.0.0.1 is dialled without a look-up, and then fails the name check.
   ProcessResult run = RunChannel(app, server.Port(), "127.0.0.1");
   EXPECT_EQ(Field(run.output, "connect"), "1") << run.output;

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/LauncherFolder.h"
+#include "tests/support/RootOnly.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tls/OpenSSLMgrTestAccess.h"
 
@@ -27,18 +30,7 @@ const char kCrlUrl[] = "http://127.0.0.1:1/crl/test.crl";
 const char kFolder[] = "<folder>";  // in place of a CRL: a folder under the CRL's name
 
 // The certificates and CRLs, made once per test program.
-const std::string& Fixtures() {
-  static TempDir folder;
-  static const bool made = [] {
-    const ProcessResult run =
-        testsupport::RunProcess({"bash", testsupport::SourceDir() + "/tests/tls/make_test_crls.sh", folder.Path()});
-    if (run.exitCode != 0) throw std::runtime_error("make_test_crls.sh failed: " + run.output);
-    chmod(folder.Path().c_str(), 0755);  // readable by the unprivileged probe too
-    return true;
-  }();
-  (void)made;
-  return folder.Path();
-}
+const std::string& Fixtures() { return testsupport::MadeOnce("tests/tls/make_test_crls.sh"); }
 
 std::string Fixture(const std::string& name) { return Fixtures() + "/" + name; }
 
@@ -154,37 +146,34 @@ TEST(RevocationSteps, IsRevokedComparesSerialsByLengthAndBytes) {
 // A launcher folder holding a copy of the probe, libLogger.so and the download program.
 // The download program records its arguments, copies a given file to its destination and
 // ends with a given exit code; the record and the log lie outside the folder.
-class LauncherFolder {
+class LauncherFolder : public testsupport::LauncherFolder {
  public:
   LauncherFolder() {
-    chmod(app_.Path().c_str(), 0755);
     chmod(side_.Path().c_str(), 0777);
-    testsupport::CopyFile(testsupport::BuildDir() + "/tests/revocation_probe", app_ / "revocation_probe");
-    testsupport::CopyFile(testsupport::BuildDir() + "/libLogger.so", app_ / "libLogger.so");
+    Install("tests/revocation_probe");
+    AddLogger();
     SetDownloader(0, "");
   }
-
-  const std::string& Path() const { return app_.Path(); }
 
   void SetDownloader(int exitCode, const std::string& writes) {
     std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + DownloaderRecord() + "'\n";
     if (!writes.empty()) script += "cp '" + writes + "' \"$2\"\n";
     script += "exit " + std::to_string(exitCode) + "\n";
-    testsupport::WriteFile(app_ / "FileDownloader.exe", script, 0755);
+    testsupport::WriteFile(*this / "FileDownloader.exe", script, 0755);
   }
 
   // A CRL fixture (or kFolder) beside the probe under the given name.
   void PutCrl(const std::string& name, const std::string& fixture) {
     if (fixture == kFolder) {
-      testsupport::MakeFolders(app_ / name);
+      testsupport::MakeFolders(*this / name);
     } else {
-      testsupport::CopyFile(Fixture(fixture), app_ / name);
+      testsupport::CopyFile(Fixture(fixture), *this / name);
     }
   }
 
   ProcessResult Check(const std::string& cert, const std::vector<std::string>& prefix = {}) const {
     std::vector<std::string> argv = prefix;
-    argv.push_back(app_ / "revocation_probe");
+    argv.push_back(*this / "revocation_probe");
     argv.push_back(Fixture(cert + ".crt"));
     testsupport::WriteFile(Log(), "", 0666);
     return testsupport::RunProcess(argv, {"ZENTRIVO_LOG_FILE=" + Log()});
@@ -197,7 +186,7 @@ class LauncherFolder {
 
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(app_.Path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(Path())) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -205,7 +194,6 @@ class LauncherFolder {
   }
 
  private:
-  TempDir app_;
   TempDir side_;
 };
 
@@ -214,11 +202,9 @@ std::string ResultOf(const ProcessResult& run) {
   return at == std::string::npos ? "<missing>" : run.output.substr(at + 7, run.output.find('\n', at) - at - 7);
 }
 
-class RevocationCheck : public testing::Test {
+class RevocationCheck : public testsupport::RootOnlyTest {
  protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "starting the download program in a user's session needs root";
-  }
+  RevocationCheck() : RootOnlyTest("starting the download program in a user's session needs root") {}
 };
 
 TEST_F(RevocationCheck, UsesCachedListsAndFetchesMissingOrExpiredOnes) {

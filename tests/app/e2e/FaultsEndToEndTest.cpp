@@ -6,7 +6,6 @@
 // the policy server is started afresh, on the same port, for each of them.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,9 @@
 #include "tests/app/e2e/ScreenChecks.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
+#include "tests/support/RootOnly.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ std::unique_ptr<PolicyServer> Serve(const std::string& url, const std::string& h
                                     const std::string& certificate = "localhost") {
   std::vector<std::string> options = apptest::PolicyAnswer(TEST_POLICY_PORT, "1.0.0", url, hash);
   options.insert(options.end(), faults.begin(), faults.end());
-  return std::make_unique<PolicyServer>(apptest::Certificates(), certificate, options);
+  return std::make_unique<PolicyServer>(testsupport::TestCertificates(), certificate, options);
 }
 
 std::string Quoted(const std::string& text) {
@@ -152,33 +154,6 @@ void ExpectPopup(const Screen& screen, const std::string& message, bool link) {
 bool NothingStarted(const AppFolder& folder) {
   return !testsupport::WaitFor([&] { return FileExists(folder.Marker("installer")); }, 500ms);
 }
-
-// A tmpfs of its own over a folder while the object lives, lazily unmounted at the end
-// even when the test fails. Mounting needs root.
-class MountedDisk {
- public:
-  MountedDisk(const std::string& folder, const std::string& options) : folder_(folder) {
-    mounted_ = geteuid() == 0 &&
-               testsupport::RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", folder_}).exitCode == 0;
-  }
-  ~MountedDisk() {
-    if (mounted_) testsupport::RunProcess({"umount", "-l", folder_});
-  }
-  MountedDisk(const MountedDisk&) = delete;
-  MountedDisk& operator=(const MountedDisk&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  // Bytes in use on the disk.
-  unsigned long long Used() const {
-    struct statvfs info {};
-    if (statvfs(folder_.c_str(), &info) != 0) return ~0ULL;
-    return static_cast<unsigned long long>(info.f_blocks - info.f_bfree) * info.f_frsize;
-  }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
 
 class LauncherFaults : public testing::Test {
  protected:
@@ -343,7 +318,7 @@ TEST_F(LauncherFaults, ArchivesThatCannotBeUnpackedStartNothing) {
 // A Downloads folder that cannot take the installer: read-only, then full while the
 // archive comes in, then full while it is unpacked (a small archive of 24 MiB of zeros).
 TEST_F(LauncherFaults, ADownloadsFolderThatCannotTakeTheInstaller) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  SKIP_UNLESS_ROOT("mounting a small file system needs root");
   const std::string installer = InstallerScript(folder_.Marker("installer"));
   testsupport::TempDir www;
   const std::string big = apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"), 4 << 20, "Big.zip");
@@ -351,9 +326,9 @@ TEST_F(LauncherFaults, ADownloadsFolderThatCannotTakeTheInstaller) {
                                    {"zeros.bin", "", 0100644, 3, 24 << 20}}});
   testsupport::HttpTestServer files(www.Path());
 
-  std::optional<MountedDisk> disk;
+  std::optional<testsupport::SmallDisk> disk;
   disk.emplace(folder_.Downloads(), "ro,size=1m,mode=0700");
-  if (!disk->Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  if (!disk->Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << disk->Error();
   LauncherSession launcher(folder_);
   ASSERT_TRUE(launcher.WaitForShown("PanelDownload"));
   {
@@ -379,7 +354,7 @@ TEST_F(LauncherFaults, ADownloadsFolderThatCannotTakeTheInstaller) {
     EXPECT_EQ(folder_.LogLines("Failed to download Zentrivo, ret: 18"), 5);
     EXPECT_TRUE(FileExists(folder_.DownloadFolder()));
     EXPECT_EQ(Left(folder_), std::vector<std::string>{});
-    EXPECT_LT(disk->Used(), 64u << 10);  // the space is given back
+    EXPECT_LT(disk->UsedBytes(), 64u << 10);  // the space is given back
     EXPECT_TRUE(NothingStarted(folder_));
     ASSERT_TRUE(e2e::DismissError(launcher, "PanelDownload"));
   }

@@ -19,6 +19,7 @@
 #include "tests/app/e2e/ScreenChecks.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ const char* const kDownloadFailed = "An error occurred while downloading Zentriv
 
 std::unique_ptr<testsupport::PolicyServer> Serve(const std::string& version, const std::string& url = "",
                                                  const std::string& hash = "") {
-  return std::make_unique<testsupport::PolicyServer>(apptest::Certificates(), "localhost",
+  return std::make_unique<testsupport::PolicyServer>(testsupport::TestCertificates(), "localhost",
                                                      apptest::PolicyAnswer(TEST_POLICY_PORT, version, url, hash));
 }
 

@@ -1,11 +1,5 @@
 #include "tests/app/e2e/LauncherSession.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
@@ -13,8 +7,6 @@
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace e2e {
 namespace {
@@ -48,17 +40,23 @@ std::vector<ShownWindow> ReadReport(const std::string& path) {
   return windows;
 }
 
-// The environment of the child: the entries given replace inherited ones of that name.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& entries) {
-  std::vector<std::string> env(entries);
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    const bool replaced = std::any_of(entries.begin(), entries.end(),
-                                      [&](const std::string& given) { return given.rfind(name, 0) == 0; });
-    if (!replaced) env.push_back(entry);
-  }
-  return env;
+std::vector<std::string> LauncherCommand(const apptest::AppFolder& folder, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {folder.Install("tests/e2e/zentrivo-launcher", "zentrivo-launcher")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+// The folder's locations, the window report, then the entries given; it starts in the
+// folder and writes its output there.
+testsupport::ChildProcess::Options LauncherOptions(const apptest::AppFolder& folder, const std::string& report,
+                                                   const std::vector<std::string>& env) {
+  testsupport::ChildProcess::Options options;
+  options.env = folder.Environment();
+  options.env.push_back("ZENTRIVO_WINDOW_REPORT=" + report);
+  options.env.insert(options.env.end(), env.begin(), env.end());
+  options.workingDir = folder.Path();
+  options.outputFile = folder.Path() + "/launcher.out";
+  return options;
 }
 
 void RunChecked(const std::vector<std::string>& argv) {
@@ -115,38 +113,8 @@ std::optional<ShownWindow> Screen::CloseButton() const {
 
 LauncherSession::LauncherSession(const apptest::AppFolder& folder, const std::vector<std::string>& env,
                                  const std::vector<std::string>& args)
-    : report_(folder.Path() + "/window-report"), output_(folder.Path() + "/launcher.out") {
-  const std::string program = const_cast<apptest::AppFolder&>(folder).Install("tests/e2e/zentrivo-launcher",
-                                                                               "zentrivo-launcher");
-  std::vector<std::string> entries = folder.Environment();
-  entries.push_back("ZENTRIVO_WINDOW_REPORT=" + report_);
-  entries.insert(entries.end(), env.begin(), env.end());
-  std::vector<std::string> envText = ChildEnvironment(entries);
-  std::vector<char*> envp;
-  for (std::string& entry : envText) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argText = {program};
-  argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argText) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start the launcher");
-}
-
-LauncherSession::~LauncherSession() {
-  if (exitCode_ || pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-}
+    : report_(folder.Path() + "/window-report"),
+      launcher_(LauncherCommand(folder, args), LauncherOptions(folder, report_, env)) {}
 
 Screen LauncherSession::Now() const {
   std::string seen = testsupport::ReadFile(report_);
@@ -179,20 +147,9 @@ void LauncherSession::Click(const ShownWindow& window) const {
               "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "1"});
 }
 
-std::optional<int> LauncherSession::WaitExit(std::chrono::milliseconds limit) {
-  if (exitCode_) return exitCode_;
-  testsupport::WaitFor(
-      [&] {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      },
-      limit);
-  return exitCode_;
-}
+std::optional<int> LauncherSession::WaitExit(std::chrono::milliseconds limit) { return launcher_.WaitExit(limit); }
 
-std::string LauncherSession::Output() const { return testsupport::ReadFile(output_); }
+std::string LauncherSession::Output() const { return launcher_.Output(); }
 
 void LauncherSession::Screenshot(const std::string& name) const {
   RunChecked({"import", "-window", "root", testsupport::ScreenshotFolder() + "/" + name + ".png"});

@@ -3,8 +3,6 @@
 // shows comes from its window report (see WindowReport.cpp).
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace e2e {
 
@@ -59,9 +58,9 @@ class LauncherSession {
  public:
   // Copies the launcher of the end-to-end tests into the folder and starts it with the
   // folder's locations, the extra environment entries and the arguments.
+  // At the end a program still running is stopped.
   LauncherSession(const apptest::AppFolder& folder, const std::vector<std::string>& env = {},
                   const std::vector<std::string>& args = {});
-  ~LauncherSession();
   LauncherSession(const LauncherSession&) = delete;
   LauncherSession& operator=(const LauncherSession&) = delete;
 
@@ -87,9 +86,7 @@ class LauncherSession {
 
  private:
   std::string report_;
-  std::string output_;
-  pid_t pid_ = -1;
-  std::optional<int> exitCode_;
+  testsupport::ChildProcess launcher_;
 };
 
 }  // namespace e2e

@@ -1,0 +1,30 @@
+#include "tests/support/SmallDisk.h"
+
+#include <sys/statvfs.h>
+
+#include "tests/support/RootOnly.h"
+#include "tests/support/TestSupport.h"
+
+namespace testsupport {
+
+SmallDisk::SmallDisk(const std::string& folder, const std::string& options) : folder_(folder) {
+  if (!IsRoot()) {
+    error_ = "mounting needs root";
+    return;
+  }
+  const ProcessResult mount = RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", folder_});
+  mounted_ = mount.exitCode == 0;
+  if (!mounted_) error_ = mount.output;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) RunProcess({"umount", "-l", folder_});
+}
+
+unsigned long long SmallDisk::UsedBytes() const {
+  struct statvfs info {};
+  if (statvfs(folder_.c_str(), &info) != 0) return ~0ULL;
+  return static_cast<unsigned long long>(info.f_blocks - info.f_bfree) * info.f_frsize;
+}
+
+}  // namespace testsupport
