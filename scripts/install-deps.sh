@@ -14,6 +14,7 @@ PACKAGES=(
   tinyproxy-bin
   python3 python3-cryptography python3-pil
   fonts-dejavu-core
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/accessibility.h"
 #include "platform/mouse_delivery.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -60,6 +61,8 @@ FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelTex
   SetClientSize(width, height);
   // Mouse input as on Windows: by position, not by where a button went down.
   platform::DeliverMouseByPosition(this);
+  // A screen reader's press is a click: the same notification, under the same conditions.
+  platform::ExposeAsButton(this, label, [this] { _Notify(EVT_FLATBUTTON_CLICKED); });
 }
 
 FlatButton::~FlatButton() {

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 
+#include "platform/accessibility.h"
 #include "ui/look/Palette.h"
 
 wxBEGIN_EVENT_TABLE(ProgressBar, wxPanel)
@@ -13,9 +14,16 @@ ProgressBar::ProgressBar(wxWindow* parent, const wxSize& size, const wxString& n
       trackColour(ColourProgressTrack),
       fillColour(ColourProgressFill) {
   SetBackgroundColour(trackColour);
+  platform::ExposeAsProgressBar(this, 0, range, [this] { return value; });
 }
 
 ProgressBar::~ProgressBar() = default;
+
+// The owner writes value and then asks for a repaint: that is when the value changes.
+void ProgressBar::Refresh(bool eraseBackground, const wxRect* rect) {
+  platform::AnnounceValueChange(this);
+  wxPanel::Refresh(eraseBackground, rect);
+}
 
 void ProgressBar::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);

@@ -10,6 +10,9 @@ class ProgressBar : public wxPanel {
   ProgressBar(wxWindow* parent, const wxSize& size, const wxString& name);
   ~ProgressBar() override;
 
+  // Also tells assistive technology that value may have changed.
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+
   int value = 0;     // 0 .. range; written by the owner
   const int range = 100;
 

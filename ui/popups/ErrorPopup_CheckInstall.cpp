@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/accessibility.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/KeyboardNavigation.h"
 #include "ui/look/BrandFont.h"
@@ -42,6 +43,7 @@ ErrorPopup_CheckInstall::ErrorPopup_CheckInstall(wxWindow* parent, const wxStrin
   popup_layout::SetMainColumn(this, popup_layout::MessageRow(message),
                               popup_layout::ButtonRow({cancel, tryAgain}));
   Centre(wxBOTH);
+  platform::ExposeAsDialog(this, kCheckFailedMessage);
   keyboard::HandleNavigationKeys(this, [cancel] { cancel->Click(); });
   tryAgain->SetFocus();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "build_config.h"
+#include "platform/accessibility.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/KeyboardNavigation.h"
 #include "ui/look/BrandFont.h"
@@ -35,6 +36,13 @@ wxGenericHyperlinkCtrl* CreateDownloadLink(wxWindow* parent, const wxFont& font)
   link->SetVisitedColour(ColourLink);
   link->SetFont(font);
   link->SetMaxSize(wxSize(popup_layout::kTextWidth, popup_layout::kTextMaxHeight));
+  // Drawn by the control itself, so a screen reader's press does what its click does:
+  // mark it visited and open the page (unless a handler takes the link event).
+  platform::ExposeAsLink(link, kLinkLabel, [link] {
+    link->SetForegroundColour(link->GetVisitedColour());
+    link->SetVisited(true);
+    link->SendEvent();
+  });
   return link;
 }
 
@@ -65,6 +73,7 @@ ErrorPopup_Download::ErrorPopup_Download(wxWindow* parent, const wxString& messa
   Bind(EVT_FLATBUTTON_CLICKED, &ErrorPopup_Download::OnCancel, this, kCancelId);
   popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancel}));
   Centre(wxBOTH);
+  platform::ExposeAsDialog(this, message);
   keyboard::HandleNavigationKeys(this, [cancel] { cancel->Click(); });
   cancel->SetFocus();
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/accessibility.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/KeyboardNavigation.h"
 #include "ui/controls/ProgressBar.h"
@@ -69,6 +70,7 @@ ProgressPopup::ProgressPopup(wxWindow* parent)
 
   popup_layout::SetMainColumn(this, content, popup_layout::ButtonRow({cancelButton}));
   Centre(wxBOTH);
+  platform::ExposeAsDialog(this, statusText->GetLabel());
   // Escape while cancelling (the button disabled) does nothing more.
   keyboard::HandleNavigationKeys(this, [this] { cancelButton->Click(); });
   cancelButton->SetFocus();
@@ -93,7 +95,11 @@ void ProgressPopup::SetProgress(int newValue, const wxString& text) {
   }
   // Setting a label repaints it; the download poll repeats the same text many times.
   const wxString status = cancelled ? "Cancelling... " + text : text;
-  if (statusText->GetLabel() != status) statusText->SetLabel(status);
+  if (statusText->GetLabel() != status) {
+    statusText->SetLabel(status);
+    // A screen reader names the popup by what it says; an empty step keeps the last name.
+    if (!status.empty()) platform::ExposeAsDialog(this, status);
+  }
   if (valueChanged) percentText->SetLabel(wxString::Format("%d%%", value));
   ProcessPending(wxEVT_CATEGORY_UI);  // paint the new labels and the bar now
 }

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/display.h>
 
+#include "platform/accessibility.h"
 #include "ui/look/Palette.h"
 #include "ui/look/ResourceIds.h"
 #include "ui/look/ShownPicture.h"
@@ -43,6 +44,8 @@ MainDlgHeader::MainDlgHeader(wxWindow* parent)
   }
   closeButton->SetBackgroundColour(ColourTitleBar);
   closeButton->Disable();
+  // A glyph, or the label "X": neither tells a screen reader's user what it does.
+  platform::ExposeNativeButton(closeButton, "Close");
 
   Layout();
   Fit();
