@@ -1,8 +1,8 @@
 # ZENTRIVO_SANITIZE builds every target of the project with a run-time checker:
 #   address  AddressSanitizer with UndefinedBehaviorSanitizer and LeakSanitizer
 #   thread   ThreadSanitizer
-# The flags are set for the whole directory tree, so the core, libLogger.so, the probe
-# programs, the launcher copies, the tools and the test programs all carry them. A finding
+# The flags are set for the whole directory tree, so the layers, libLogger.so, the probe
+# programs, the launcher programs, the tools and the test programs all carry them. A finding
 # stops the program (no recovery), so a test that meets one fails; scripts/test.sh also
 # collects the reports of child processes (suppressions in scripts/sanitizers/).
 # GoogleTest is then built from Debian's sources with the same flags (see tests/).
