@@ -11,6 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   openssl curl zip unzip
+  lintian
   python3 python3-cryptography python3-pil
   fonts-dejavu-core
 )
