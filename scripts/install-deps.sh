@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   openssl curl zip unzip
   tinyproxy-bin
+  lintian
   python3 python3-cryptography python3-pil
   fonts-dejavu-core
   dbus-daemon at-spi2-core python3-pyatspi

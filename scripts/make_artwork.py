@@ -7,6 +7,8 @@
   103  close_hover.png             close glyph, 40 x 40, #1FA8FF
   105  title_logo.png              wordmark "ORVANTA ZENTRIVO Launcher", 240 x 26
   106  title_logo_2x.png           the same wordmark at twice the size, 480 x 52, for HiDPI
+       icons/zentrivo-launcher-N.png   desktop icon, N x N for N = 48, 128, 256 (installed by
+                                   the package into the hicolor theme, not compiled in)
 
 The brand font is derived from Inter (SIL Open Font License 1.1, no Reserved Font Name):
 the variable font is fixed at weight 500, limited to Latin, scaled to 1024 units per em
@@ -312,6 +314,17 @@ def make_close(colour, name):
     save_png(solid, name)
 
 
+def draw_emblem(draw, cx, cy, r, gap):
+    """The tessellated diamond of the title logo: four facets in different whites with fine
+    gaps between them."""
+    facets = [((cx, cy - r), (cx + r, cy), (cx, cy)), ((cx + r, cy), (cx, cy + r), (cx, cy)),
+              ((cx, cy + r), (cx - r, cy), (cx, cy)), ((cx - r, cy), (cx, cy - r), (cx, cy))]
+    for facet, shade in zip(facets, (255, 205, 150, 225)):
+        draw.polygon(facet, fill=(255, 255, 255, shade))
+    draw.line((cx - r, cy, cx + r, cy), fill=(0, 0, 0, 0), width=gap)
+    draw.line((cx, cy - r, cx, cy + r), fill=(0, 0, 0, 0), width=gap)
+
+
 def make_title_logo():
     """Emblem, maker and product wordmark, then "Launcher"; white on transparent. Drawn at
     four times the size and reduced, so the letter spacing keeps its fractions."""
@@ -321,15 +334,8 @@ def make_title_logo():
     logo = Image.new("RGBA", (width * k, height * k), (0, 0, 0, 0))
     draw = ImageDraw.Draw(logo)
 
-    # A tessellated diamond: four facets in different whites with fine gaps between them.
     c, r, gap = height * k / 2, emblem_size * k / 2 - k, int(1.2 * k)
-    cx = emblem_size * k / 2
-    facets = [((cx, c - r), (cx + r, c), (cx, c)), ((cx + r, c), (cx, c + r), (cx, c)),
-              ((cx, c + r), (cx - r, c), (cx, c)), ((cx - r, c), (cx, c - r), (cx, c))]
-    for facet, shade in zip(facets, (255, 205, 150, 225)):
-        draw.polygon(facet, fill=(255, 255, 255, shade))
-    draw.line((cx - r, c, cx + r, c), fill=(0, 0, 0, 0), width=gap)
-    draw.line((cx, c - r, cx, c + r), fill=(0, 0, 0, 0), width=gap)
+    draw_emblem(draw, emblem_size * k / 2, c, r, gap)
 
     white = (255, 255, 255, 255)
     caps = brand_font(12 * k)
@@ -353,6 +359,51 @@ def make_title_logo():
         save_png(solid, name)
 
 
+# Desktop icon: the title logo's emblem on a rounded navy square.
+ICON_SIZES = (48, 128, 256)
+
+
+def make_icon(size):
+    """Drawn at eight times the size and reduced by area, so every size has clean edges."""
+    k = 8
+    big = size * k
+    top, bottom = rgba("#101A31"), rgba("#0A1020")
+    column = Image.new("RGBA", (1, big))
+    for y in range(big):
+        column.putpixel((0, y), mix(top, bottom, y / (big - 1)))
+    ground = column.resize((big, big), Image.NEAREST)
+
+    glow = Image.new("L", (big, big), 0)
+    ImageDraw.Draw(glow).ellipse((big * 0.15, big * 0.15, big * 0.85, big * 0.85), fill=150)
+    glow = glow.filter(ImageFilter.GaussianBlur(big * 0.12))
+    blue = Image.new("RGBA", (big, big), rgba("#0B5BD3"))
+    blue.putalpha(glow)
+    ground = Image.alpha_composite(ground, blue)
+
+    emblem = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+    # The gap stays at least one output pixel wide, so the facets still read at 48 px.
+    draw_emblem(ImageDraw.Draw(emblem), big / 2, big / 2, big * 0.31, max(k, int(big * 0.035)))
+    ground = Image.alpha_composite(ground, emblem)
+
+    # A thin accent line along the bottom edge, as under the product name.
+    accent_top = big * 0.86
+    ImageDraw.Draw(ground).rectangle((big * 0.36, accent_top, big * 0.64,
+                                      accent_top + max(k, big * 0.018)), fill=rgba("#1FA8FF"))
+
+    shape = Image.new("L", (big, big), 0)
+    ImageDraw.Draw(shape).rounded_rectangle((0, 0, big - 1, big - 1), radius=int(big * 0.2),
+                                            fill=255)
+    ground.putalpha(shape)
+    icon = ground.resize((size, size), Image.BOX)
+    save_png(icon, os.path.join("icons", f"zentrivo-launcher-{size}.png"))
+
+
+def make_icons():
+    os.makedirs(os.path.join(RES, "icons"), exist_ok=True)
+    for size in ICON_SIZES:
+        make_icon(size)
+
+
 def main():
     if not os.path.exists(BASE_FONT):
         sys.exit("missing " + BASE_FONT + " (apt-get install fonts-inter-variable)")
@@ -362,6 +413,7 @@ def main():
     make_close(rgba("#A6B8CF"), "close_normal.png")
     make_close(rgba("#1FA8FF"), "close_hover.png")
     make_title_logo()
+    make_icons()
     print("artwork written to", RES)
 
 

@@ -2,6 +2,8 @@
 # Installs what is missing, then runs the test stages in this order and stops at the
 # first one that fails:
 #   normal  the project built with warnings as errors, every test    (build/)
+#   package the Debian package built and checked: contents, lintian, the unpacked
+#           launcher against a local policy server (build-package-check/)
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer build,
 #           every test                                               (build-asan/)
 #   tsan    ThreadSanitizer build, the tests that run threads        (build-tsan/)
@@ -13,7 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
-stages=${ZENTRIVO_STAGES:-normal,asan,tsan,fuzz}
+stages=${ZENTRIVO_STAGES:-normal,package,asan,tsan,fuzz}
 tests_regex=${ZENTRIVO_TESTS:-}
 suppressions=$root/scripts/sanitizers
 cmake_args=("$@")
@@ -62,6 +64,11 @@ run_checked_tests() {
 stage_normal() {
   ZENTRIVO_BUILD_DIR=$build "$root/scripts/build.sh" -DZENTRIVO_WERROR=ON "${cmake_args[@]}"
   run_ctest "$build"
+}
+
+stage_package() {
+  ZENTRIVO_PACKAGE_CHECK_BUILD_DIR=$build-package-check \
+    "$root/tests/package/check_package.sh" "${cmake_args[@]}"
 }
 
 stage_asan() {
