@@ -2,15 +2,15 @@
 // its own log, registry and os-release.
 #pragma once
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/LauncherFolder.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/PolicyServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
@@ -54,16 +54,9 @@ class LauncherFolder : public testsupport::LauncherFolder {
 class LoopbackListener {
  public:
   LoopbackListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 16) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("cannot listen on loopback");
-    }
-    port_ = ntohs(address.sin_port);
+    testsupport::LoopbackSocket socket = testsupport::OpenLoopbackSocket(16, SOCK_NONBLOCK);
+    fd_ = std::move(socket.fd);
+    port_ = socket.port;
   }
   ~LoopbackListener() { Close(); }
   LoopbackListener(const LoopbackListener&) = delete;
@@ -71,18 +64,15 @@ class LoopbackListener {
 
   int Port() const { return port_; }
   bool ConnectionArrived() const {
-    const int connection = accept(fd_, nullptr, nullptr);
+    const int connection = accept(fd_.Get(), nullptr, nullptr);
     if (connection >= 0) close(connection);
     return connection >= 0;
   }
   // After this the port refuses connections.
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
+  void Close() { fd_.Reset(); }
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   int port_ = 0;
 };
 

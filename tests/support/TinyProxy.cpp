@@ -1,13 +1,13 @@
 #include "tests/support/TinyProxy.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "tests/support/LoopbackSocket.h"
 
 namespace testsupport {
 namespace {
@@ -16,18 +16,7 @@ const char kTinyproxy[] = "/usr/bin/tinyproxy";
 
 // A loopback port nobody listens on right now. Another program may take it before the
 // proxy does; the caller then tries again.
-int UnusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  if (fd >= 0) close(fd);
-  if (!ok) throw std::runtime_error("no free loopback port");
-  return ntohs(address.sin_port);
-}
+int UnusedPort() { return OpenLoopbackSocket(0).port; }
 
 }  // namespace
 

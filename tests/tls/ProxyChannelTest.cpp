@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/comm/CommTestSupport.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/TinyProxy.h"
 
 namespace {
@@ -161,23 +162,15 @@ TEST(ProxyChannel, ProxiesThisChannelCannotUseFailWithoutGoingDirect) {
 class PlayedProxy {
  public:
   PlayedProxy(std::string answer, bool hold) : answer_(std::move(answer)), hold_(hold) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 8) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("cannot listen on loopback");
-    }
-    port_ = ntohs(address.sin_port);
+    testsupport::LoopbackSocket socket = testsupport::OpenLoopbackSocket(8);
+    listener_ = std::move(socket.fd);
+    port_ = socket.port;
     thread_ = std::thread([this] { Serve(); });
   }
   ~PlayedProxy() {
     stop_ = true;
     thread_.join();
     for (int fd : held_) close(fd);
-    close(listener_);
   }
   PlayedProxy(const PlayedProxy&) = delete;
   PlayedProxy& operator=(const PlayedProxy&) = delete;
@@ -198,8 +191,8 @@ class PlayedProxy {
   }
 
   void Serve() {
-    while (Readable(listener_)) {
-      const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    while (Readable(listener_.Get())) {
+      const int connection = accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
       std::string head;
       char c = 0;
@@ -221,7 +214,7 @@ class PlayedProxy {
 
   const std::string answer_;
   const bool hold_;
-  int listener_ = -1;
+  platform::UniqueFd listener_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::vector<int> held_;
