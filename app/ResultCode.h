@@ -4,7 +4,7 @@
 #include <string>
 
 enum ResultCode : int {
-  None = 0,
+  NoFailure = 0,
   CommunicationFailed = 1,
   NetworkSettingsFailed = 2,
   ServerAuthenticationFailed = 3,
