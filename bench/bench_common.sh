@@ -14,6 +14,17 @@ bench_cleanup() {
   rm -rf "$work"
 }
 
+# bench_build TARGET...: configures $build from $root and builds the targets named.
+bench_build() {
+  cmake -S "$root" -B "$build" >/dev/null
+  cmake --build "$build" --parallel 2 --target "$@" >/dev/null
+}
+
+# Installs GNU time (peak resident set of a whole run) when missing.
+install_gnu_time() {
+  [ -x /usr/bin/time ] || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null
+}
+
 # Installs the tools of the benches only (not needed by the tests) when missing.
 install_bench_tools() {
   local need=()

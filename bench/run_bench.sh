@@ -15,8 +15,7 @@ RUNS=${RUNS:-5}
 source "$root/bench/bench_common.sh"
 install_bench_tools
 
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --parallel 2 --target bench_fetch bench_hash bench_unzip >/dev/null
+bench_build bench_fetch bench_hash bench_unzip
 bin=$build/bench
 
 bench_workdir bench

@@ -12,10 +12,9 @@ build=${ZENTRIVO_BUILD_DIR:-$root/build}
 RUNS=${RUNS:-3}
 
 source "$root/bench/bench_common.sh"
-[ -x /usr/bin/time ] || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null
+install_gnu_time
 
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --parallel 2 --target comm_probe Logger >/dev/null
+bench_build comm_probe Logger
 
 bench_workdir channel-bench
 server_pid=

@@ -17,9 +17,8 @@ build=${ZENTRIVO_BUILD_DIR:-$root/build}
 DURATION=${DURATION:-8}
 
 source "$root/bench/bench_common.sh"
-[ -x /usr/bin/time ] || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --parallel 2 --target bench_fetch >/dev/null
+install_gnu_time
+bench_build bench_fetch
 fetch=$build/bench/bench_fetch
 
 bench_workdir memory-bench

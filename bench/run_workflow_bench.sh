@@ -18,8 +18,7 @@ fi
 
 source "$root/bench/bench_common.sh"
 install_bench_tools
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --parallel 2 --target demo_launcher >/dev/null
+bench_build demo_launcher
 port=$(sed -n 's/^ZENTRIVO_DEMO_POLICY_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 bench_workdir workflow-bench
