@@ -241,23 +241,23 @@ TEST(SingleInstance, IgnoresRequestsOfAnotherUser) {
   first.Listen([&] { ++requests; });
 
   const std::string client =
-      "import socket, sys\n"
+      "import os, socket, sys\n"
+      "os.chdir(sys.argv[1])  # a name relative to the folder: a socket path has room for 107 bytes\n"
       "s = socket.socket(socket.AF_UNIX)\n"
       "s.settimeout(3)\n"
-      "s.connect(sys.argv[1])\n"
+      "s.connect('zentrivo-launcher.sock')\n"
       "try:\n"
       "    s.sendall(b'come-forward\\n')\n"
       "    print('answer:' + s.recv(16).decode().strip())\n"
       "except OSError:\n"
       "    print('answer:')  # closed on us\n";
-  const std::string socketPath = folders.Runtime() + "/zentrivo-launcher.sock";
   const testsupport::ProcessResult stranger = testsupport::RunProcess(
       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_override",
-       "--ambient-caps=+dac_override", "/usr/bin/python3", "-c", client, socketPath});
+       "--ambient-caps=+dac_override", "/usr/bin/python3", "-c", client, folders.Runtime()});
   EXPECT_EQ(stranger.output, "answer:\n");
   EXPECT_EQ(requests, 0);
 
-  const testsupport::ProcessResult owner = testsupport::RunProcess({"/usr/bin/python3", "-c", client, socketPath});
+  const testsupport::ProcessResult owner = testsupport::RunProcess({"/usr/bin/python3", "-c", client, folders.Runtime()});
   EXPECT_EQ(owner.output, "answer:ok\n");
   EXPECT_EQ(requests, 1);
 }
