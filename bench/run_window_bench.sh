@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Time to a window on screen: the launcher (the demo build, tool not installed, its policy
+# server on loopback) next to a bare toolkit frame of the same size and style
+# (bench/bench_window.cpp). bench/window_watch starts each program and times it from the
+# start to its first paint after its window was mapped, then kills it. The two alternate
+# for $ROUNDS rounds (default 15, at least 9) in one Xvfb, so a busy moment of the machine
+# hits both; printed are each side's median and the ratio launcher / frame.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZENTRIVO_BUILD_DIR:-$root/build}
+ROUNDS=${ROUNDS:-15}
+[ "$ROUNDS" -ge 9 ] || { echo "ROUNDS must be at least 9" >&2; exit 1; }
+
+# One private Xvfb, whatever display the caller has: nothing else draws on it.
+if [ -z "${ZENTRIVO_WINDOW_BENCH_XVFB:-}" ]; then
+  export ZENTRIVO_WINDOW_BENCH_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+source "$root/bench/bench_common.sh"
+bench_build demo_launcher window_watch bench_window
+port=$(sed -n 's/^ZENTRIVO_DEMO_POLICY_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+bench_workdir window-bench
+mkdir -p "$work"/{app,ProgramFilesX86,xdg,config,state,cache,data,Downloads}
+mkdir -p "$work/registry/SOFTWARE/Orvanta Zentrivo"
+bash "$root/tools/policy_server/make_test_certs.sh" "$work/certs" >/dev/null
+cp "$build/demo/zentrivo-launcher" "$build/libLogger.so" "$work/certs/ca.crt" "$work/app/"
+
+/usr/bin/python3 "$root/tools/policy_server/policy_server.py" --cert "$work/certs/localhost.crt" \
+  --key "$work/certs/localhost.key" --port "$port" --port-file "$work/policy-port" \
+  --version 1.0.0 --url "http://127.0.0.1:9/Installer.zip" --hash "AAAA" \
+  --cmake-cache "$build/CMakeCache.txt" > "$work/policy-server.out" 2>&1 &
+bench_jobs+=($!)
+for _ in $(seq 100); do [ -s "$work/policy-port" ] && break; sleep 0.1; done
+[ -s "$work/policy-port" ] || { echo "the policy server did not start on port $port" >&2; exit 1; }
+
+# Every location in the work folder; nothing is installed there.
+export ZENTRIVO_LOG_FILE=$work/launcher.log
+export ZENTRIVO_PROGRAM_FILES_X86=$work/ProgramFilesX86 ZENTRIVO_REGISTRY_ROOT=$work/registry
+export XDG_DOWNLOAD_DIR=$work/Downloads XDG_CONFIG_DIRS=$work/xdg XDG_CONFIG_HOME=$work/config
+export XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
+mkdir -m 700 -p "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+
+watch=$build/bench/window_watch
+launcher=$work/app/zentrivo-launcher
+frame=$build/bench/bench_window
+
+# A first start of each outside the figures: it fills the caches (files, fonts) that every
+# later start finds warm.
+"$watch" -- "$launcher" >/dev/null
+"$watch" -- "$frame" >/dev/null
+
+launcher_times=()
+frame_times=()
+for round in $(seq "$ROUNDS"); do
+  # Which one goes first changes every round.
+  if [ $((round % 2)) -eq 1 ]; then
+    launcher_times+=("$("$watch" -- "$launcher")")
+    frame_times+=("$("$watch" -- "$frame")")
+  else
+    frame_times+=("$("$watch" -- "$frame")")
+    launcher_times+=("$("$watch" -- "$launcher")")
+  fi
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END{print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+launcher_median=$(median "${launcher_times[@]}")
+frame_median=$(median "${frame_times[@]}")
+echo "time to a painted window, ms ($ROUNDS rounds, alternating)"
+echo "  launcher: ${launcher_times[*]}"
+echo "  frame:    ${frame_times[*]}"
+printf "median: launcher %s ms, bare frame %s ms, ratio %.2f x (target 1.2)\n" \
+  "$launcher_median" "$frame_median" "$(awk "BEGIN{print $launcher_median / $frame_median}")"
