@@ -8,4 +8,5 @@ set(ZENTRIVO_RESOURCES
   "104|BINARY|OrvantaTesselLatin-500.ttf"
   "105|RCDATA|title_logo.png"
   "106|RCDATA|title_logo_2x.png"
+  "107|RCDATA|background_shown.png"
 )

@@ -3,6 +3,9 @@
 
   104  OrvantaTesselLatin-500.ttf  brand font (TrueType, 1024 units per em, weight 500)
   101  background.png              main window artwork, 1456 x 672
+  107  background_shown.png        the artwork at its shown size, 728 x 336: every second
+                                   pixel of background.png, exactly what the program's own
+                                   halving makes of it (it spares the program that work)
   102  close_normal.png            close glyph, 40 x 40, #A6B8CF
   103  close_hover.png             close glyph, 40 x 40, #1FA8FF
   105  title_logo.png              wordmark "ORVANTA ZENTRIVO Launcher", 240 x 26
@@ -291,6 +294,22 @@ def make_background():
     picture = blend_into_panel(picture)
     picture.putalpha(255)
     save_png(picture, "background.png")
+    save_png(keep_every_second_pixel(picture), "background_shown.png")
+
+
+def keep_every_second_pixel(picture):
+    """Halves a picture the way the program's nearest-neighbour scaling does: target pixel
+    (x, y) is source pixel (2x, 2y). (PIL's own NEAREST samples pixel centres, which picks
+    the odd pixels instead.)"""
+    width, height = picture.size
+    data = picture.tobytes()
+    row_bytes = width * 4
+    half = bytearray()
+    for y in range(0, height - height % 2, 2):
+        row = data[y * row_bytes:(y + 1) * row_bytes]
+        for x in range(0, width - width % 2, 2):
+            half += row[x * 4:x * 4 + 4]
+    return Image.frombytes("RGBA", (width // 2, height // 2), bytes(half))
 
 
 def make_close(colour, name):

@@ -48,9 +48,10 @@ TEST(ResourcesTest, LookupNeedsTheRightTypeAndId) {
   } cases[] = {
       {platform::kResourceTypeRcData, 101, true},  {platform::kResourceTypeRcData, 102, true},
       {platform::kResourceTypeRcData, 103, true},  {platform::kResourceTypeRcData, 105, true},
-      {platform::kResourceTypeRcData, 106, true},  {platform::kResourceTypeBinary, 104, true},
-      {platform::kResourceTypeRcData, 104, false}, {platform::kResourceTypeBinary, 101, false},
-      {platform::kResourceTypeRcData, 100, false}, {platform::kResourceTypeRcData, 107, false},
+      {platform::kResourceTypeRcData, 106, true},  {platform::kResourceTypeRcData, 107, true},
+      {platform::kResourceTypeBinary, 104, true},  {platform::kResourceTypeRcData, 104, false},
+      {platform::kResourceTypeBinary, 101, false}, {platform::kResourceTypeRcData, 100, false},
+      {platform::kResourceTypeRcData, 108, false},
       {L"rcdata", 101, false},
       {L"", 101, false},
   };
@@ -70,7 +71,8 @@ TEST(ResourcesTest, BytesAreTheFilesOfRes) {
                {platform::kResourceTypeRcData, 103, "close_hover.png"},
                {platform::kResourceTypeBinary, 104, "OrvantaTesselLatin-500.ttf"},
                {platform::kResourceTypeRcData, 105, "title_logo.png"},
-               {platform::kResourceTypeRcData, 106, "title_logo_2x.png"}};
+               {platform::kResourceTypeRcData, 106, "title_logo_2x.png"},
+               {platform::kResourceTypeRcData, 107, "background_shown.png"}};
   for (const auto& file : files) {
     platform::ResourceBytes bytes;
     ASSERT_TRUE(platform::FindResource(file.type, file.id, bytes)) << file.id;

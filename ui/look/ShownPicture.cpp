@@ -21,6 +21,18 @@ LoadedPicture Load(int id) {
 // is stored at its shown size.
 int DoubleSizeTwin(int id) { return id == kResourceTitleLogo ? kResourceTitleLogo2x : 0; }
 
+// The resource that holds a picture stored at twice its shown size already halved.
+int ShownSizeTwin(int id) { return id == kResourceBackground ? kResourceBackgroundShown : 0; }
+
+// The picture's halved copy when it is stored; invalid when it is not (or is not of the
+// shown size), and the caller halves the full data itself.
+wxBitmap StoredShownSize(int id, const wxSize& shownSize) {
+  const int twin = ShownSizeTwin(id);
+  const LoadedPicture stored = twin != 0 ? Load(twin) : nullptr;
+  if (!stored || stored->GetSize() != shownSize) return wxBitmap();
+  return *stored;
+}
+
 // The picture's data at twice its shown size as a bitmap of scale factor 2, taken from the
 // loaded picture when it is stored that large (no second decode), else from its twin;
 // invalid when there is none.
@@ -40,6 +52,11 @@ wxBitmap DoubleSize(int id, const wxBitmap& loaded, const wxSize& shownSize) {
 }  // namespace
 
 wxBitmapBundle LoadShownPicture(int id, const wxSize& shownSize, double scaleFactor) {
+  if (scaleFactor < 2) {
+    // Decoding the large picture only to halve it is most of a window's start-up.
+    const wxBitmap stored = StoredShownSize(id, shownSize);
+    if (stored.IsOk()) return wxBitmapBundle(stored);
+  }
   const LoadedPicture loaded = Load(id);
   if (!loaded) return wxBitmapBundle();
   const wxBitmap shown = ScaleBitmap(*loaded, shownSize);

@@ -38,7 +38,8 @@ TEST(PngResourceTest, PicturesHaveTheirStoredSizesAndAlpha) {
                   {kResourceCloseNormal, 40, 40},
                   {kResourceCloseHover, 40, 40},
                   {kResourceTitleLogo, 240, 26},
-                  {kResourceTitleLogo2x, 480, 52}};
+                  {kResourceTitleLogo2x, 480, 52},
+                  {kResourceBackgroundShown, 728, 336}};
   for (const auto& picture : pictures) {
     std::unique_ptr<wxBitmap> bitmap(LoadPngResource(picture.id));
     ASSERT_NE(bitmap, nullptr) << picture.id;

@@ -20,6 +20,12 @@ wxImage Stored(int id) {
   return loaded && loaded->IsOk() ? loaded->ConvertToImage() : wxImage();
 }
 
+// The stored picture halved (or kept) by the program's own scaling.
+wxImage Scaled(int id, const wxSize& shown) {
+  const std::unique_ptr<wxBitmap> loaded(LoadPngResource(id));
+  return loaded ? ScaleBitmap(*loaded, shown).ConvertToImage() : wxImage();
+}
+
 // Pixels that differ in alpha, or in colour where anything shows; -1 for another size.
 int DifferingPixels(const wxImage& a, const wxImage& b) {
   if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return -1;
@@ -63,11 +69,13 @@ class ShownPictureTest : public testing::Test {
 const struct Picture {
   int id;
   wxSize shown;
-  int fullData;  // the resource holding the picture at twice its shown size
-} kPictures[] = {{kResourceBackground, kBackgroundShownSize, kResourceBackground},
-                 {kResourceCloseNormal, kCloseGlyphShownSize, kResourceCloseNormal},
-                 {kResourceCloseHover, kCloseGlyphShownSize, kResourceCloseHover},
-                 {kResourceTitleLogo, kTitleLogoShownSize, kResourceTitleLogo2x}};
+  int fullData;   // the resource holding the picture at twice its shown size
+  int shownData;  // the resource decoded at factor 1
+} kPictures[] = {
+    {kResourceBackground, kBackgroundShownSize, kResourceBackground, kResourceBackgroundShown},
+    {kResourceCloseNormal, kCloseGlyphShownSize, kResourceCloseNormal, kResourceCloseNormal},
+    {kResourceCloseHover, kCloseGlyphShownSize, kResourceCloseHover, kResourceCloseHover},
+    {kResourceTitleLogo, kTitleLogoShownSize, kResourceTitleLogo2x, kResourceTitleLogo}};
 
 }  // namespace
 
@@ -81,8 +89,37 @@ TEST_F(ShownPictureTest, AtFactorOneOnlyTheShownSizeCopyIsMade) {
     const wxBitmap shown = bundle.GetBitmap(wxDefaultSize);
     EXPECT_EQ(shown.GetSize(), picture.shown);
     EXPECT_EQ(shown.GetScaleFactor(), 1.0);
-    // One decode, and no twin looked up: start-up at factor 1 costs what it always did.
-    EXPECT_EQ(gLoads, std::vector<int>{picture.id});
+    // Pixel for pixel what halving the stored picture gives, also where a halved copy is
+    // stored beside it: that copy must be made again whenever the artwork changes.
+    EXPECT_EQ(DifferingPixels(shown.ConvertToImage(), Scaled(picture.id, picture.shown)), 0);
+    // One decode, of the smallest data there is, and no double-size twin looked up.
+    EXPECT_EQ(gLoads, std::vector<int>{picture.shownData});
+  }
+}
+
+TEST_F(ShownPictureTest, WithoutAUsableHalvedCopyTheFullDataIsHalved) {
+  const struct {
+    const char* what;
+    std::function<wxBitmap*()> copy;
+  } cases[] = {
+      {"missing", [] { return nullptr; }},
+      {"undecodable", [] { return new wxBitmap(); }},
+      {"of another size", [] { return LoadPngResource(kResourceBackground); }},
+  };
+  const wxImage halved = Scaled(kResourceBackground, kBackgroundShownSize);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    gLoads.clear();
+    gSource = [&test](int id) {
+      return id == kResourceBackgroundShown ? test.copy() : LoadPngResource(id);
+    };
+    const wxBitmapBundle bundle =
+        LoadShownPicture(kResourceBackground, kBackgroundShownSize, 1.0);
+    ASSERT_TRUE(bundle.IsOk());
+    const wxBitmap shown = bundle.GetBitmap(wxDefaultSize);
+    EXPECT_EQ(shown.GetSize(), kBackgroundShownSize);
+    EXPECT_EQ(DifferingPixels(shown.ConvertToImage(), halved), 0);
+    EXPECT_EQ(gLoads, (std::vector<int>{kResourceBackgroundShown, kResourceBackground}));
   }
 }
 

@@ -215,11 +215,11 @@ TEST(MainWindowPicturesTest, MissingPicturesLeaveTheirPlaceEmpty) {
     const char* what;
     std::set<int> missing;
   } cases[] = {
-      {"background", {kResourceBackground}},
+      {"background", {kResourceBackground, kResourceBackgroundShown}},
       {"logo", {kResourceTitleLogo}},
       {"close glyphs", {kResourceCloseNormal, kResourceCloseHover}},
-      {"all", {kResourceBackground, kResourceTitleLogo, kResourceCloseNormal,
-               kResourceCloseHover}},
+      {"all", {kResourceBackground, kResourceBackgroundShown, kResourceTitleLogo,
+               kResourceCloseNormal, kResourceCloseHover}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
