@@ -7,9 +7,7 @@
 #include <pango/pangofc-fontmap.h>
 #include <unistd.h>
 
-#include <wx/font.h>
 #include <wx/fontenum.h>
-#include <wx/log.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,14 +79,22 @@ int CountFaces(const std::string& path) {
   return count;
 }
 
-bool RegisterWithToolkit(const std::string& path) {
-  wxLogNull quiet;  // a failure is reported by the result, not by a message box
-  return wxFont::AddPrivateFont(path);
-}
-
 PangoFcFontMap* ToolkitFontMap() {
   PangoFontMap* map = pango_cairo_font_map_get_default();
   return PANGO_IS_FC_FONT_MAP(map) ? PANGO_FC_FONT_MAP(map) : nullptr;
+}
+
+// The fontconfig configuration the toolkit draws with; null means the current one.
+FcConfig* ToolkitConfig() {
+  PangoFcFontMap* map = ToolkitFontMap();
+  return map != nullptr ? pango_fc_font_map_get_config(map) : nullptr;
+}
+
+// Added to the configuration already in use. (The toolkit's own call first loads a
+// configuration of its own with every system font, which the first window then waits for.)
+bool RegisterWithToolkit(const std::string& path) {
+  if (ToolkitFontMap() == nullptr) return false;
+  return FcConfigAppFontAddFile(ToolkitConfig(), reinterpret_cast<const FcChar8*>(path.c_str()));
 }
 
 // Pango and the toolkit cache what they found (also which faces were missing), and the
@@ -99,11 +105,7 @@ void ForgetCachedFonts() {
 }
 
 // Drops every application font from the configuration the toolkit draws with.
-void ClearToolkitRegistrations() {
-  PangoFcFontMap* map = ToolkitFontMap();
-  FcConfig* config = map != nullptr ? pango_fc_font_map_get_config(map) : nullptr;
-  FcConfigAppFontClear(config);  // null means the current configuration
-}
+void ClearToolkitRegistrations() { FcConfigAppFontClear(ToolkitConfig()); }
 
 }  // namespace
 

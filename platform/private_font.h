@@ -1,9 +1,10 @@
 // Private font registration (the stand-in for AddFontMemResourceEx /
 // RemoveFontMemResourceEx). The font bytes are kept in an unnamed private file (created
 // with mode 0600 and unlinked at once, reached through /proc/self/fd) and registered as an
-// application font of this process only: fontconfig's application fonts, through the
-// toolkit, so every text the toolkit draws can use the face. Nothing is installed for other
-// programs and nothing is left on disk, not even after a crash.
+// application font of this process only: an application font of the fontconfig
+// configuration the toolkit draws with, so every text the toolkit draws can use the face.
+// Nothing is installed for other programs and nothing is left on disk, not even after a
+// crash.
 //
 // Call from the user-interface thread after the toolkit has started and before the first
 // window is created, as the Windows call is used.
