@@ -40,9 +40,6 @@ MainDlg::MainDlg(wxWindow* parent, wxWindowID id, const wxString& title, const w
   checkPopup = nullptr;
   CreateControls();
   panelWait->Show();
-  panelStart->Hide();
-  panelStartOrDownload->Hide();
-  panelDownload->Hide();
   currentPanel = panelWait;
   LayoutChildren();
   Centre(wxBOTH);
@@ -62,9 +59,18 @@ void MainDlg::CreateControls() {
                                   picture.IsOk() ? wxDefaultSize : kBackgroundShownSize, 0,
                                   "staticBitmap");
   panelWait = new PanelWait(this);
+}
+
+// The panels with buttons are made when the check first reports, not before the window
+// first shows: only PanelWait is seen until then, and the window appears sooner.
+void MainDlg::_CreateChoicePanels() {
+  if (panelStart != nullptr) return;
   panelStart = new PanelStart(this, this);
   panelStartOrDownload = new PanelStartOrDownload(this, this);
   panelDownload = new PanelDownload(this, this);
+  panelStart->Hide();
+  panelStartOrDownload->Hide();
+  panelDownload->Hide();
 }
 
 // A temporary sizer places the three windows; the window keeps no sizer of its own.
@@ -79,7 +85,7 @@ void MainDlg::LayoutChildren() {
 
 void MainDlg::ShowPanel(ChoicePanel* panel) {
   for (ChoicePanel* each : _Panels()) {
-    if (each != panel) each->Hide();
+    if (each != nullptr && each != panel) each->Hide();
   }
   panel->Show();
   currentPanel = panel;
@@ -97,11 +103,20 @@ void MainDlg::EnableCloseButton() { header->GetCloseButton()->Enable(); }
 
 void MainDlg::OnCheckFinished(wxCommandEvent&) { EnableCloseButton(); }
 
-void MainDlg::OnShowPanelStart(wxCommandEvent&) { ShowPanel(panelStart); }
+void MainDlg::OnShowPanelStart(wxCommandEvent&) {
+  _CreateChoicePanels();
+  ShowPanel(panelStart);
+}
 
-void MainDlg::OnShowPanelStartOrDownload(wxCommandEvent&) { ShowPanel(panelStartOrDownload); }
+void MainDlg::OnShowPanelStartOrDownload(wxCommandEvent&) {
+  _CreateChoicePanels();
+  ShowPanel(panelStartOrDownload);
+}
 
-void MainDlg::OnShowPanelDownload(wxCommandEvent&) { ShowPanel(panelDownload); }
+void MainDlg::OnShowPanelDownload(wxCommandEvent&) {
+  _CreateChoicePanels();
+  ShowPanel(panelDownload);
+}
 
 void MainDlg::OnCheckFailed(wxCommandEvent&) {
   auto* popup = new ErrorPopup_CheckInstall(this, wxEmptyString, wxDefaultPosition);

@@ -28,11 +28,12 @@ class MainDlg : public wxFrame, public INotifyMainDlg {
   void DisableCloseButton() override;
   void EnableCloseButton() override;
 
-  // Shows the panel, hides the other three and lays the window out again.
+  // Shows the panel, hides the others and lays the window out again.
   void ShowPanel(ChoicePanel* panel);
 
  private:
   void CreateControls();
+  void _CreateChoicePanels();
   void LayoutChildren();
   std::array<ChoicePanel*, 4> _Panels() const;
 
@@ -47,6 +48,7 @@ class MainDlg : public wxFrame, public INotifyMainDlg {
   MainDlgHeader* header = nullptr;
   wxStaticBitmap* background = nullptr;
   PanelWait* panelWait = nullptr;
+  // The three below are null until the check first reports.
   PanelStart* panelStart = nullptr;
   PanelStartOrDownload* panelStartOrDownload = nullptr;
   PanelDownload* panelDownload = nullptr;

@@ -90,11 +90,11 @@ TEST_F(MainWindowTest, FramelessFixedSizeWindowCentredOnTheScreen) {
   EXPECT_EQ(background->GetRect(), wxRect(0, 50, 728, 336));
   EXPECT_EQ(background->GetName(), "staticBitmap");
 
-  // PanelWait on show below the picture; the other three hidden.
+  // PanelWait on show below the picture, alone: the other three come with the first report.
   ChoicePanel* shown = ShownPanel();
   ASSERT_NE(dynamic_cast<PanelWait*>(shown), nullptr);
   EXPECT_EQ(shown->GetRect(), wxRect(0, 386, 728, 152));
-  EXPECT_EQ(ChildrenOf<ChoicePanel>(window).size(), 4u);
+  EXPECT_EQ(ChildrenOf<ChoicePanel>(window).size(), 1u);
 
   const wxImage shot = uitest::Screenshot(window);
   testsupport::SaveScreenshot(window, uitest::ScreenshotPath("main_window_panel_wait.png"));
@@ -136,6 +136,8 @@ TEST_F(MainWindowTest, TheChecksReportsSwitchThePanels) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(typeid(*shown), test.panel);
     EXPECT_EQ(shown->GetRect(), wxRect(0, 386, 728, 152));
+    // Made once, on the first report, and kept for the later ones.
+    EXPECT_EQ(ChildrenOf<ChoicePanel>(window).size(), 4u);
     // The close button waits for the end of the check.
     EXPECT_FALSE(closeButton->IsEnabled());
   }
