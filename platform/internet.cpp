@@ -1,7 +1,5 @@
 #include "platform/internet.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/curl_library.h"
 
 namespace platform {
 namespace {
@@ -25,11 +24,6 @@ constexpr long kMaxRedirects = 10;
 
 std::mutex timeoutsLock;
 InternetTimeouts timeouts;
-
-bool GlobalInit() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
-}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -72,13 +66,13 @@ InternetTimeouts GetInternetTimeouts() {
 // --- session --------------------------------------------------------------------------
 
 InternetSession::~InternetSession() {
-  if (multi_ != nullptr) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  if (multi_ != nullptr) Curl()->multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 std::unique_ptr<InternetSession> InternetSession::Open(const std::wstring& userAgent) {
-  if (!GlobalInit()) return nullptr;
+  if (Curl() == nullptr) return nullptr;
   std::unique_ptr<InternetSession> session(new InternetSession());
-  session->multi_ = curl_multi_init();
+  session->multi_ = Curl()->multi_init();
   session->userAgent_ = WideToAnsi(userAgent);
   if (session->multi_ == nullptr) return nullptr;
   return session;
@@ -104,9 +98,9 @@ struct InternetUrl::Transfer {
   CURLcode result = CURLE_OK;
 
   ~Transfer() {
-    if (added) curl_multi_remove_handle(multi, easy);
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    if (requestHeaders != nullptr) curl_slist_free_all(requestHeaders);
+    if (added) Curl()->multi_remove_handle(multi, easy);
+    if (easy != nullptr) Curl()->easy_cleanup(easy);
+    if (requestHeaders != nullptr) Curl()->slist_free_all(requestHeaders);
   }
 
   std::size_t Buffered() const { return end - begin; }
@@ -170,13 +164,13 @@ struct InternetUrl::Transfer {
   // Lets curl move data, then collects the outcome when the transfer has ended.
   void Perform() {
     int running = 0;
-    const CURLMcode code = curl_multi_perform(multi, &running);
+    const CURLMcode code = Curl()->multi_perform(multi, &running);
     if (code != CURLM_OK) {
       Finish(CURLE_RECV_ERROR);
       return;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = Curl()->multi_info_read(multi, &left)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == easy) Finish(message->data.result);
     }
   }
@@ -188,13 +182,13 @@ struct InternetUrl::Transfer {
 
   void Wait(std::chrono::milliseconds limit) {
     const int milliseconds = static_cast<int>(std::clamp<std::int64_t>(limit.count(), 0, 100));
-    curl_multi_poll(multi, nullptr, 0, milliseconds, nullptr);
+    Curl()->multi_poll(multi, nullptr, 0, milliseconds, nullptr);
   }
 
   void Resume() {
     if (!paused) return;
     paused = false;
-    curl_easy_pause(easy, CURLPAUSE_CONT);  // may hand the held piece over at once
+    Curl()->easy_pause(easy, CURLPAUSE_CONT);  // may hand the held piece over at once
   }
 };
 
@@ -209,36 +203,37 @@ std::unique_ptr<InternetUrl> InternetUrl::Open(InternetSession& session, const s
   if (address.empty()) return nullptr;
   auto transfer = std::make_unique<Transfer>();
   transfer->multi = static_cast<CURLM*>(session.multi_);
-  transfer->easy = curl_easy_init();
+  transfer->easy = Curl()->easy_init();
   error = CURLE_OUT_OF_MEMORY;
   if (transfer->easy == nullptr) return nullptr;
   // The body runs to the close of the connection, so ask the server to close it.
-  transfer->requestHeaders = curl_slist_append(nullptr, "Connection: close");
+  transfer->requestHeaders = Curl()->slist_append(nullptr, "Connection: close");
   if (transfer->requestHeaders == nullptr) return nullptr;
 
   const InternetTimeouts limits = GetInternetTimeouts();
   CURL* easy = transfer->easy;
+  const CurlLibrary& curl = *Curl();  // loaded: the session exists
   const bool configured =
-      curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_USERAGENT, session.userAgent_.c_str()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->requestHeaders) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveSize) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count())) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get()) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()) == CURLE_OK;
+      curl.easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_USERAGENT, session.userAgent_.c_str()) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->requestHeaders) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveSize) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count())) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get()) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody) == CURLE_OK &&
+      curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()) == CURLE_OK;
   if (!configured) return nullptr;
-  if (curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) return nullptr;
+  if (Curl()->multi_add_handle(transfer->multi, easy) != CURLM_OK) return nullptr;
   transfer->added = true;
 
   // A small response may be over before its headers are seen here; it keeps its status

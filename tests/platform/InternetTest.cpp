@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,20 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using platform::DataAvailability;
+
+// A library is mapped into this process whose file name starts with the soname (the
+// maps name the file the soname links to, as libcurl.so.4.8.0).
+bool Mapped(const std::string& soname) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const std::size_t slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, soname.size(), soname) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 class InternetTest : public testing::Test {
  protected:
@@ -43,6 +58,16 @@ class InternetTest : public testing::Test {
 };
 
 testsupport::HttpTestServer* InternetTest::server_ = nullptr;
+
+// First in this file, before any session of the tests below: a program starts without
+// libcurl and the libraries it brings, and the first session loads it.
+TEST(InternetLibraryTest, TheFirstSessionLoadsLibcurl) {
+  ASSERT_FALSE(Mapped("libcurl.so.4")) << "loaded at start";
+  const auto session = platform::InternetSession::Open(L"Zentrivo");
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(Mapped("libcurl.so.4"));
+  EXPECT_TRUE(platform::InternetSession::Open(L"Zentrivo")) << "a second session";
+}
 
 TEST_F(InternetTest, PullsTheBodyInBoundedPiecesAtTheReadersPace) {
   // A reader that pauses longer than the stall limit is not a stalled server.
