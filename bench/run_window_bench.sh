@@ -3,12 +3,14 @@
 # server on loopback) next to a bare toolkit frame of the same size and style
 # (bench/bench_window.cpp). bench/window_watch starts each program and times it from the
 # start to its first paint after its window was mapped, then kills it. The two alternate
-# for $ROUNDS rounds (default 15, at least 9) in one Xvfb, so a busy moment of the machine
-# hits both; printed are each side's median and the ratio launcher / frame.
+# for $ROUNDS rounds (default 21, at least 9) in one Xvfb, so a busy moment of the machine
+# hits both; printed are each side's median and the ratio launcher / frame, for the time
+# to the window and for the processor time used by then (which a busy machine disturbs
+# less).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
-ROUNDS=${ROUNDS:-15}
+ROUNDS=${ROUNDS:-21}
 [ "$ROUNDS" -ge 9 ] || { echo "ROUNDS must be at least 9" >&2; exit 1; }
 
 # One private Xvfb, whatever display the caller has: nothing else draws on it.
@@ -52,24 +54,35 @@ frame=$build/bench/bench_window
 "$watch" -- "$launcher" >/dev/null
 "$watch" -- "$frame" >/dev/null
 
-launcher_times=()
-frame_times=()
+# measure SIDE PROGRAM: one start; appends its times to the arrays of that side.
+elapsed_launcher=() cpu_launcher=() elapsed_frame=() cpu_frame=()
+measure() {
+  local side=$1 elapsed cpu
+  read -r elapsed cpu < <("$watch" -- "$2")
+  [ -n "$cpu" ] || { echo "no window from $2" >&2; exit 1; }
+  eval "elapsed_$side+=($elapsed) cpu_$side+=($cpu)"
+}
 for round in $(seq "$ROUNDS"); do
   # Which one goes first changes every round.
   if [ $((round % 2)) -eq 1 ]; then
-    launcher_times+=("$("$watch" -- "$launcher")")
-    frame_times+=("$("$watch" -- "$frame")")
+    measure launcher "$launcher"
+    measure frame "$frame"
   else
-    frame_times+=("$("$watch" -- "$frame")")
-    launcher_times+=("$("$watch" -- "$launcher")")
+    measure frame "$frame"
+    measure launcher "$launcher"
   fi
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END{print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-launcher_median=$(median "${launcher_times[@]}")
-frame_median=$(median "${frame_times[@]}")
+ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 echo "time to a painted window, ms ($ROUNDS rounds, alternating)"
-echo "  launcher: ${launcher_times[*]}"
-echo "  frame:    ${frame_times[*]}"
-printf "median: launcher %s ms, bare frame %s ms, ratio %.2f x (target 1.2)\n" \
-  "$launcher_median" "$frame_median" "$(awk "BEGIN{print $launcher_median / $frame_median}")"
+echo "  launcher: ${elapsed_launcher[*]}"
+echo "  frame:    ${elapsed_frame[*]}"
+launcher_median=$(median "${elapsed_launcher[@]}")
+frame_median=$(median "${elapsed_frame[@]}")
+launcher_cpu=$(median "${cpu_launcher[@]}")
+frame_cpu=$(median "${cpu_frame[@]}")
+echo "median time to the window: launcher $launcher_median ms, bare frame $frame_median ms," \
+  "ratio $(ratio "$launcher_median" "$frame_median") x (target 1.2)"
+echo "median processor time by then: launcher $launcher_cpu ms, bare frame $frame_cpu ms," \
+  "ratio $(ratio "$launcher_cpu" "$frame_cpu") x"

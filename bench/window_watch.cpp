@@ -10,7 +10,9 @@
 // the map is the window's first complete paint.
 //
 // Prints the milliseconds from just before the program is started to that drawing, then
-// kills the program. Exit status 0 when it was seen, 1 when the program ended or the limit
+// kills the program and adds the processor time (user and system, all its threads) it had
+// used by then: "ELAPSED CPU". The processor time varies less than the elapsed time on a
+// busy machine. Exit status 0 when it was seen, 1 when the program ended or the limit
 // (default 20 s) passed first, 2 on a usage or display error. --trace prints each event
 // with its time to standard error.
 #include <X11/Xlib.h>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,9 +84,14 @@ pid_t Start(const Options& options) {
   _exit(127);
 }
 
-void Stop(pid_t pid) {
+double Milliseconds(const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; }
+
+// Kills the program; returns the processor time it used, in milliseconds.
+double Stop(pid_t pid) {
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  rusage usage{};
+  if (wait4(pid, nullptr, 0, &usage) != pid) return 0;
+  return Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime);
 }
 
 bool Intersects(const XRectangle& area, const XWindowAttributes& window) {
@@ -192,8 +200,8 @@ int main(int argc, char** argv) {
   while ((wait = NextEvent(display, pid, deadline, event)) == Wait::Event) {
     if (watch.Handle(event)) {
       const double elapsed = MillisecondsSince(start);
-      Stop(pid);
-      std::printf("%.1f\n", elapsed);
+      const double processor = Stop(pid);
+      std::printf("%.1f %.1f\n", elapsed, processor);
       return 0;
     }
   }
