@@ -29,6 +29,7 @@ install_gnu_time() {
 install_bench_tools() {
   local need=()
   command -v nginx >/dev/null || need+=(nginx-light)
+  command -v bsdtar >/dev/null || need+=(libarchive-tools)
   [ -x /usr/bin/time ] || need+=(time)
   if [ ${#need[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null

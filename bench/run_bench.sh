@@ -3,7 +3,8 @@
 # standard tools and prints the figures side by side:
 #   download of a 1 GiB file from nginx on loopback: FetchToFile against curl -o
 #   hash of that file: ValidateHash against openssl dgst -sha256 and sha256sum
-#   extraction of a ZIP of about 1 GiB of mixed files: ExtractZipFiles against unzip
+#   extraction of a ZIP of about 1 GiB of mixed files: ExtractZipFiles against unzip and
+#   bsdtar (libarchive)
 # with the peak memory (maximum resident set) of each, and the same for a 64 MiB file to
 # show that memory does not grow with the size. Each timing is the best of $RUNS runs.
 # Needs about 6 GiB of free disk in $BENCH_DIR (default: a folder under /tmp).
@@ -90,6 +91,7 @@ for _ in $(seq "$RUNS"); do
   measure unzip-ours "$bin/bench_unzip" "$work/mixed.zip" "$work/out"
   [ "$(du -sb "$work/out" | cut -f1)" -ge "$mixed_bytes" ] || { echo "extraction incomplete" >&2; exit 1; }
   measure unzip-tool unzip -q -o "$work/mixed.zip" -d "$work/out"
+  measure bsdtar-tool bsdtar -xf "$work/mixed.zip" -C "$work/out"
 done
 
 mib() { awk "BEGIN{printf \"%.0f\", $1 / 1048576}"; }
@@ -108,6 +110,7 @@ row "download 1 GiB (FetchToFile)" fetch-big curl-big $big 0.9
 row "hash 1 GiB (ValidateHash)" hash-big openssl-big $big 0.9
 row "hash 1 GiB (ValidateHash)" hash-big sha256sum-big $big -
 row "extract $(mib "$mixed_bytes") MiB (ExtractZipFiles)" unzip-ours unzip-tool "$mixed_bytes" 0.8
+row "extract $(mib "$mixed_bytes") MiB (ExtractZipFiles)" unzip-ours bsdtar-tool "$mixed_bytes" 1.0
 echo
 echo "peak memory by file size (KiB): download 64 MiB ${rss[fetch-small]}, 1 GiB ${rss[fetch-big]};" \
   "hash 64 MiB ${rss[hash-small]}, 1 GiB ${rss[hash-big]}"

@@ -85,7 +85,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is loaded by name at the first download (platform/curl_library.h), so
+# libcurl is loaded by name at the first download (platform/linux/curl_library.h), so
 # dpkg-shlibdeps does not see it; curl_multi_poll and CURLOPT_PROTOCOLS_STR need 7.85.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 # libLogger.so is loaded by name at run time; dpkg-shlibdeps must find it beside the program.

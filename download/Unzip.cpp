@@ -1,7 +1,6 @@
 #include "download/Unzip.h"
 
 #include <wx/log.h>
-#include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "app/Log.h"
+#include "download/ArchiveStream.h"
 #include "download/Cp437Conv.h"
 #include "platform/file_identity.h"
 #include "platform/file_write.h"
@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kFunction = "Unzip::ExtractZipFiles";
 constexpr const char* kTag = "FileDownloader";
-constexpr std::size_t kCopySize = 256 * 1024;
+constexpr std::size_t kCopySize = 64 * 1024;
 
 // Names without the UTF-8 flag come in as code page 437. Zip tools on Unix write such
 // names in their own encoding instead (in practice UTF-8): an entry made on Unix whose
@@ -157,7 +157,7 @@ class Extraction {
     // of them inside the destination.
     platform::CreateFolders(ParentOf(path), std::nullopt);
     platform::WritableFile file;
-    if (file.Create(path) != 0) {
+    if (file.Create(path, PermissionBits(entry)) != 0) {
       ZLOG(kFunction, kTag, 4, "Can not create file :", path);
       return false;
     }
@@ -173,7 +173,6 @@ class Extraction {
       ZLOG(kFunction, kTag, 4, "Damaged zip entry :", name);
       return false;
     }
-    if (const std::optional<std::uint32_t> mode = PermissionBits(entry)) file.ApplyMode(*mode);
     if (const int error = file.Close(); error != 0) {
       file.Discard();
       ZLOG(kFunction, kTag, 4, "Can not write zip entry :", name, ", error: ", error);
@@ -206,7 +205,7 @@ class Extraction {
 bool Unzip::ExtractZipFiles(const std::wstring& archivePath, const std::wstring& destination,
                             std::vector<std::wstring>& extractedFiles) {
   const wxLogNull quiet;  // the library's own complaints would reach the user as dialogs
-  wxFileInputStream archive{wxString(archivePath)};
+  ArchiveStream archive(archivePath);
   if (!archive.IsOk()) {
     ZLOG(kFunction, kTag, 4, "Can not open file");
     return false;
@@ -215,5 +214,5 @@ bool Unzip::ExtractZipFiles(const std::wstring& archivePath, const std::wstring&
   // 437, as the ZIP format has them.
   Cp437Conv names;
   wxZipInputStream zip(archive, names);
-  return Extraction(zip, archive.GetFile()->fd(), destination, extractedFiles).Run();
+  return Extraction(zip, archive.Descriptor(), destination, extractedFiles).Run();
 }

@@ -23,12 +23,11 @@ class WritableFile {
   WritableFile(const WritableFile&) = delete;
   WritableFile& operator=(const WritableFile&) = delete;
 
-  // Creates the file, or empties an existing one; 0 or an errno value.
-  int Create(const std::wstring& path);
+  // Creates the file, or empties an existing one, with the permission bits of an archive
+  // entry when given; 0 or an errno value.
+  int Create(const std::wstring& path, std::optional<std::uint32_t> mode = std::nullopt);
   // Writes all bytes; 0 or an errno value.
   int Write(const void* data, std::size_t size);
-  // Applies the permission bits of an archive entry; 0 or an errno value.
-  int ApplyMode(std::uint32_t mode);
   bool IsOpen() const { return fd_.IsOpen(); }
   // Closes the file; 0 or an errno value (a write the system had only buffered can fail
   // here).

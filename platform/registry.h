@@ -34,7 +34,4 @@ class RegistryKey {
   RegistryAccess access_ = RegistryAccess::Read;
 };
 
-// The folder that stands for HKEY_LOCAL_MACHINE.
-std::string RegistryRoot();
-
 }  // namespace platform

@@ -8,8 +8,7 @@
 // administrator tokens, so there is never a linked token.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@ namespace platform {
 
 struct SessionInfo {
   std::string id;
-  uid_t uid = 0;
+  std::uint32_t uid = 0;
   bool active = false;
 };
 
@@ -33,8 +32,8 @@ enum class ConnectState { Active, Inactive };
 int QuerySessionConnectState(const SessionInfo& session, ConnectState& state);
 
 struct UserToken {
-  uid_t uid = 0;
-  gid_t gid = 0;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
   std::string name;
   std::string home;
   std::string shell;

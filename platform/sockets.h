@@ -11,8 +11,6 @@
 // deadline passed.
 #pragma once
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

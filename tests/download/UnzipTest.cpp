@@ -239,6 +239,38 @@ TEST_F(UnzipTest, RestoresPermissionBitsWithoutSpecialOnes) {
   EXPECT_EQ(testsupport::ReadFile(folder_ / "locked/inner.txt"), "i");
 }
 
+// A file made by the extraction gets the archive's bits as the umask lets them through; a
+// file that was there already is emptied and gets them too.
+TEST_F(UnzipTest, FilesNewAndOldGetTheArchivesBitsWithinTheUmask) {
+  struct Case {
+    const char* what;
+    mode_t mask;
+    mode_t before;  // 0: no file there before
+    int inArchive;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"new, open umask", 0, 0, 0100755, 0755},
+      {"new, umask 027", 027, 0, 0100775, 0750},
+      {"new, umask 077", 077, 0, 0100644, 0600},
+      {"there before with fewer bits", 022, 0600, 0100755, 0755},
+      {"there before with more bits", 022, 0777, 0100640, 0640},
+      {"there before, umask 077", 077, 0666, 0100755, 0700},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    testsupport::TempDir folder;
+    PythonZip(folder / "installer.zip", {{"setup.exe", "new bytes", item.inArchive}});
+    if (item.before != 0) testsupport::WriteFile(folder / "setup.exe", "old bytes, longer than the new", item.before);
+    const ScopedUmask mask(item.mask);
+    FileDownloader downloader;
+    std::string installer;
+    ASSERT_TRUE(downloader.UnzipInstaller(folder.Path(), "installer.zip", installer));
+    EXPECT_EQ(ModeOf(folder / "setup.exe"), item.expected);
+    EXPECT_EQ(testsupport::ReadFile(folder / "setup.exe"), "new bytes");
+  }
+}
+
 TEST_F(UnzipTest, ArchivesThatCannotBeReadFailAndAreRemoved) {
   testsupport::WriteFile(Archive(), "this is not a zip archive at all");
   EXPECT_FALSE(Unpack());

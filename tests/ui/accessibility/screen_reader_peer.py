@@ -37,13 +37,19 @@ class Failure(Exception):
 
 
 def wait_for(what, condition, timeout=TIMEOUT):
+    """Polls condition until it gives a true value. An object that went away while the
+    condition read it (the toolkit destroys popups as we look) counts as not yet."""
     deadline = time.monotonic() + timeout
+    problem = ""
     while True:
-        value = condition()
+        try:
+            value = condition()
+        except GLib.Error as error:
+            value, problem = None, " (last error: %s)" % error.message
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
+            raise Failure("timed out waiting for " + what + problem)
         time.sleep(0.05)
 
 
@@ -129,9 +135,12 @@ class Reader:
         if node == self.app:
             node.clearCache()
         yield node
-        for child in node:
-            if child is not None:
-                yield from self._walk(child)
+        try:
+            children = [child for child in node if child is not None]
+        except GLib.Error:
+            return  # gone while we looked
+        for child in children:
+            yield from self._walk(child)
 
     def states(self, node):
         node.clearCache()

@@ -1,6 +1,6 @@
 #include "platform/resources.h"
 
-#include "platform/resource_table.h"
+#include "platform/linux/resource_table.h"
 
 namespace platform {
 

@@ -33,12 +33,22 @@ mode_t Permitted(std::uint32_t mode) {
 
 WritableFile::~WritableFile() { Close(); }
 
-int WritableFile::Create(const std::wstring& path) {
+int WritableFile::Create(const std::wstring& path, std::optional<std::uint32_t> mode) {
   Close();
   path_.clear();
   const std::string narrow = WideToAnsi(path);
   if (narrow.empty()) return ENOENT;
-  fd_.Reset(open(narrow.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
+  // A new file gets its bits from the system, which limits them by the umask itself:
+  // unpacking thousands of files then asks for the umask not once.
+  const mode_t bits = mode ? static_cast<mode_t>(*mode) & kPermissionBits : 0666;
+  fd_.Reset(open(narrow.c_str(), kFlags | O_CREAT | O_EXCL, bits));
+  if (!fd_.IsOpen() && errno == EEXIST) {
+    fd_.Reset(open(narrow.c_str(), kFlags | O_TRUNC));
+    // A file that was there keeps its old bits unless they are set here; as before, one
+    // that may be written but not changed keeps them.
+    if (fd_.IsOpen() && mode) (void)fchmod(fd_.Get(), Permitted(*mode));
+  }
   if (!fd_.IsOpen()) return errno;
   path_ = narrow;
   return 0;
@@ -55,11 +65,6 @@ int WritableFile::Write(const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
-}
-
-int WritableFile::ApplyMode(std::uint32_t mode) {
-  if (!fd_.IsOpen()) return EBADF;
-  return fchmod(fd_.Get(), Permitted(mode)) == 0 ? 0 : errno;
 }
 
 int WritableFile::Close() { return fd_.Close(); }

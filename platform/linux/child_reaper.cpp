@@ -1,4 +1,4 @@
-#include "platform/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 #include <sys/wait.h>
 

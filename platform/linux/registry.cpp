@@ -15,6 +15,12 @@
 namespace platform {
 namespace {
 
+// The folder that stands for HKEY_LOCAL_MACHINE.
+std::string RegistryRoot() {
+  const char* redirect = std::getenv("ZENTRIVO_REGISTRY_ROOT");
+  return redirect != nullptr && *redirect != '\0' ? redirect : "/var/lib/orvanta-zentrivo/registry";
+}
+
 // A key component or value name must stay inside its folder.
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -62,11 +68,6 @@ int WriteAll(int fd, const std::string& text) {
 }
 
 }  // namespace
-
-std::string RegistryRoot() {
-  const char* redirect = std::getenv("ZENTRIVO_REGISTRY_ROOT");
-  return redirect != nullptr && *redirect != '\0' ? redirect : "/var/lib/orvanta-zentrivo/registry";
-}
 
 int RegistryKey::Open(const std::wstring& subKey, RegistryAccess access) {
   Close();

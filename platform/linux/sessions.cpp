@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace platform {
 namespace {
+
+// The interface carries user and group ids as fixed-width numbers; they are the system's own.
+static_assert(std::is_same_v<uid_t, std::uint32_t> && std::is_same_v<gid_t, std::uint32_t>);
 
 std::mutex sourceLock;
 SessionSource injectedSource;

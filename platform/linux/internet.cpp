@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/curl_library.h"
+#include "platform/linux/curl_library.h"
 
 namespace platform {
 namespace {

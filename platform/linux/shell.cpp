@@ -12,7 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/command_line.h"
-#include "platform/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 extern char** environ;
 

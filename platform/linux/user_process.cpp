@@ -19,7 +19,7 @@
 
 #include "platform/codepage.h"
 #include "platform/command_line.h"
-#include "platform/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
