@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace platform {
 
@@ -27,5 +28,20 @@ FontResourceHandle AddFontMemResource(const void* data, std::size_t size,
 // Ends the registration: its faces are no longer offered and its private file is
 // released. False for 0 or a handle that is not registered (harmless).
 bool RemoveFontMemResource(FontResourceHandle handle);
+
+// Loads the system's font configuration on a thread of its own. Made by the program before
+// it starts the toolkit, whose start-up then runs beside it: the registration above and
+// the first text find the configuration loaded instead of loading it while the first
+// window waits. Waits for the thread when it goes.
+class FontConfigurationPreload {
+ public:
+  FontConfigurationPreload();
+  ~FontConfigurationPreload();
+  FontConfigurationPreload(const FontConfigurationPreload&) = delete;
+  FontConfigurationPreload& operator=(const FontConfigurationPreload&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace platform

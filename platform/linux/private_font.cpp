@@ -148,4 +148,9 @@ bool RemoveFontMemResource(FontResourceHandle handle) {
   return true;
 }
 
+// fontconfig loads its configuration once per process, whichever thread asks first.
+FontConfigurationPreload::FontConfigurationPreload() : thread_([] { FcInit(); }) {}
+
+FontConfigurationPreload::~FontConfigurationPreload() { thread_.join(); }
+
 }  // namespace platform
