@@ -8,10 +8,13 @@
 # with the peak memory (maximum resident set) of each, and the same for a 64 MiB file to
 # show that memory does not grow with the size. Each timing is the best of $RUNS runs.
 # Needs about 6 GiB of free disk in $BENCH_DIR (default: a folder under /tmp).
+# TASKS=download,hash,extract (the default) picks what is measured, e.g. TASKS=extract.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
 RUNS=${RUNS:-5}
+TASKS=${TASKS:-download,hash,extract}
+wanted() { [[ ",$TASKS," == *",$1,"* ]]; }
 
 source "$root/bench/bench_common.sh"
 install_bench_tools
@@ -25,20 +28,22 @@ export ZENTRIVO_LOG_FILE=$work/bench.log
 
 echo "preparing files in $work ..."
 mkdir -p "$work/www" "$work/out"
-head -c 1G /dev/urandom > "$work/www/big.zip"
+if wanted download || wanted hash; then head -c 1G /dev/urandom > "$work/www/big.zip"; fi
 head -c 64M /dev/urandom > "$work/www/small.zip"
 
-start_nginx "$work"
-port=$nginx_port
-served=
-for _ in $(seq 50); do
-  curl -sf -o /dev/null "http://127.0.0.1:$port/small.zip" && served=yes && break
-  sleep 0.1
-done
-if [ -z "$served" ]; then
-  echo "nginx does not serve the files:" >&2
-  cat "$work/nginx-error.log" >&2
-  exit 1
+if wanted download; then
+  start_nginx "$work"
+  port=$nginx_port
+  served=
+  for _ in $(seq 50); do
+    curl -sf -o /dev/null "http://127.0.0.1:$port/small.zip" && served=yes && break
+    sleep 0.1
+  done
+  if [ -z "$served" ]; then
+    echo "nginx does not serve the files:" >&2
+    cat "$work/nginx-error.log" >&2
+    exit 1
+  fi
 fi
 
 # measure <label> <command...>: one run; keeps the best elapsed seconds and the largest
@@ -58,41 +63,47 @@ measure() {
   return 0
 }
 
-url=http://127.0.0.1:$port
-for _ in $(seq "$RUNS"); do
-  measure fetch-big "$bin/bench_fetch" "$url/big.zip" "$work/out/big.zip"
-  cmp -s "$work/www/big.zip" "$work/out/big.zip" || { echo "the download differs" >&2; exit 1; }
-  measure curl-big curl -sS -o "$work/out/big.zip" "$url/big.zip"
-  measure fetch-small "$bin/bench_fetch" "$url/small.zip" "$work/out/small.zip"
-  measure curl-small curl -sS -o "$work/out/small.zip" "$url/small.zip"
-done
+if wanted download; then
+  url=http://127.0.0.1:$port
+  for _ in $(seq "$RUNS"); do
+    measure fetch-big "$bin/bench_fetch" "$url/big.zip" "$work/out/big.zip"
+    cmp -s "$work/www/big.zip" "$work/out/big.zip" || { echo "the download differs" >&2; exit 1; }
+    measure curl-big curl -sS -o "$work/out/big.zip" "$url/big.zip"
+    measure fetch-small "$bin/bench_fetch" "$url/small.zip" "$work/out/small.zip"
+    measure curl-small curl -sS -o "$work/out/small.zip" "$url/small.zip"
+  done
+fi
 
-digest=$(openssl dgst -sha256 -r "$work/www/big.zip" | cut -d' ' -f1)
-small_digest=$(openssl dgst -sha256 -r "$work/www/small.zip" | cut -d' ' -f1)
-for _ in $(seq "$RUNS"); do
-  measure hash-big "$bin/bench_hash" "$work/www/big.zip" "$digest"
-  measure openssl-big openssl dgst -sha256 "$work/www/big.zip"
-  measure sha256sum-big sha256sum "$work/www/big.zip"
-  measure hash-small "$bin/bench_hash" "$work/www/small.zip" "$small_digest"
-done
+if wanted hash; then
+  digest=$(openssl dgst -sha256 -r "$work/www/big.zip" | cut -d' ' -f1)
+  small_digest=$(openssl dgst -sha256 -r "$work/www/small.zip" | cut -d' ' -f1)
+  for _ in $(seq "$RUNS"); do
+    measure hash-big "$bin/bench_hash" "$work/www/big.zip" "$digest"
+    measure openssl-big openssl dgst -sha256 "$work/www/big.zip"
+    measure sha256sum-big sha256sum "$work/www/big.zip"
+    measure hash-small "$bin/bench_hash" "$work/www/small.zip" "$small_digest"
+  done
+fi
 
-echo "making the mixed archive ..."
-src=$work/src
-mkdir -p "$src/bin" "$src/docs" "$src/data"
-cp "$work/www/small.zip" "$src/bin/payload.bin"                 # incompressible
-head -c 192M /dev/urandom > "$src/bin/setup.exe"
-head -c 384M /dev/urandom | base64 > "$src/data/tables.txt"        # text, compresses
-for i in $(seq 1 2000); do head -c 65536 /dev/urandom | od -An -tx1 > "$src/docs/page$i.txt"; done
-rm -f "$work/www/big.zip"
-(cd "$src" && zip -q -r -1 "$work/mixed.zip" .)
-rm -rf "$src"
-mixed_bytes=$(unzip -Zt "$work/mixed.zip" | awk '{print $3}')
-for _ in $(seq "$RUNS"); do
-  measure unzip-ours "$bin/bench_unzip" "$work/mixed.zip" "$work/out"
-  [ "$(du -sb "$work/out" | cut -f1)" -ge "$mixed_bytes" ] || { echo "extraction incomplete" >&2; exit 1; }
-  measure unzip-tool unzip -q -o "$work/mixed.zip" -d "$work/out"
-  measure bsdtar-tool bsdtar -xf "$work/mixed.zip" -C "$work/out"
-done
+if wanted extract; then
+  echo "making the mixed archive ..."
+  src=$work/src
+  mkdir -p "$src/bin" "$src/docs" "$src/data"
+  cp "$work/www/small.zip" "$src/bin/payload.bin"                 # incompressible
+  head -c 192M /dev/urandom > "$src/bin/setup.exe"
+  head -c 384M /dev/urandom | base64 > "$src/data/tables.txt"        # text, compresses
+  for i in $(seq 1 2000); do head -c 65536 /dev/urandom | od -An -tx1 > "$src/docs/page$i.txt"; done
+  rm -f "$work/www/big.zip"
+  (cd "$src" && zip -q -r -1 "$work/mixed.zip" .)
+  rm -rf "$src"
+  mixed_bytes=$(unzip -Zt "$work/mixed.zip" | awk '{print $3}')
+  for _ in $(seq "$RUNS"); do
+    measure unzip-ours "$bin/bench_unzip" "$work/mixed.zip" "$work/out"
+    [ "$(du -sb "$work/out" | cut -f1)" -ge "$mixed_bytes" ] || { echo "extraction incomplete" >&2; exit 1; }
+    measure unzip-tool unzip -q -o "$work/mixed.zip" -d "$work/out"
+    measure bsdtar-tool bsdtar -xf "$work/mixed.zip" -C "$work/out"
+  done
+fi
 
 mib() { awk "BEGIN{printf \"%.0f\", $1 / 1048576}"; }
 rate() { awk "BEGIN{printf \"%.0f\", $1 / 1048576 / $2}"; }
@@ -106,11 +117,16 @@ row() {  # row <task> <ours> <tool> <bytes> <target>
 big=$((1 << 30))
 echo
 echo "task (ours)                         time      rate      | tool             time      rate      | ratio ours/tool      | peak memory ours / tool"
-row "download 1 GiB (FetchToFile)" fetch-big curl-big $big 0.9
-row "hash 1 GiB (ValidateHash)" hash-big openssl-big $big 0.9
-row "hash 1 GiB (ValidateHash)" hash-big sha256sum-big $big -
-row "extract $(mib "$mixed_bytes") MiB (ExtractZipFiles)" unzip-ours unzip-tool "$mixed_bytes" 0.8
-row "extract $(mib "$mixed_bytes") MiB (ExtractZipFiles)" unzip-ours bsdtar-tool "$mixed_bytes" 1.0
+if wanted download; then row "download 1 GiB (FetchToFile)" fetch-big curl-big $big 0.9; fi
+if wanted hash; then
+  row "hash 1 GiB (ValidateHash)" hash-big openssl-big $big 0.9
+  row "hash 1 GiB (ValidateHash)" hash-big sha256sum-big $big -
+fi
+if wanted extract; then
+  row "extract $(mib "$mixed_bytes") MiB (ExtractZipFiles)" unzip-ours unzip-tool "$mixed_bytes" 0.8
+  row "extract $(mib "$mixed_bytes") MiB (ExtractZipFiles)" unzip-ours bsdtar-tool "$mixed_bytes" 1.0
+fi
 echo
-echo "peak memory by file size (KiB): download 64 MiB ${rss[fetch-small]}, 1 GiB ${rss[fetch-big]};" \
-  "hash 64 MiB ${rss[hash-small]}, 1 GiB ${rss[hash-big]}"
+wanted download && echo "peak memory by file size (KiB): download 64 MiB ${rss[fetch-small]}, 1 GiB ${rss[fetch-big]}"
+wanted hash && echo "peak memory by file size (KiB): hash 64 MiB ${rss[hash-small]}, 1 GiB ${rss[hash-big]}"
+exit 0
