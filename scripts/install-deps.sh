@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ccache
   libwxgtk3.2-dev libgtk-3-dev libssl-dev libjsoncpp-dev libcurl4-openssl-dev zlib1g-dev
-  libsystemd-dev
+  libsystemd-dev libxdamage-dev
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
