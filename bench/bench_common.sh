@@ -65,3 +65,27 @@ CONF
   nginx_pid=$!
   bench_jobs+=("$nginx_pid")
 }
+
+# start_policy_server PORT URL HASH: the demo's policy server on loopback (certificates in
+# $work/certs), announcing version 1.0.0 at URL with HASH; waits until it listens.
+start_policy_server() {
+  /usr/bin/python3 "$root/tools/policy_server/policy_server.py" --cert "$work/certs/localhost.crt" \
+    --key "$work/certs/localhost.key" --port "$1" --port-file "$work/policy-port" \
+    --version 1.0.0 --url "$2" --hash "$3" --cmake-cache "$build/CMakeCache.txt" \
+    > "$work/policy-server.out" 2>&1 &
+  bench_jobs+=($!)
+  for _ in $(seq 100); do [ -s "$work/policy-port" ] && break; sleep 0.1; done
+  [ -s "$work/policy-port" ] || { echo "the policy server did not start on port $1" >&2; exit 1; }
+}
+
+# launcher_locations: every location of a launcher run in the work folder, a one-launcher
+# lock of its own included (a launcher elsewhere of the same user does not count); nothing
+# is installed there.
+launcher_locations() {
+  export ZENTRIVO_LOG_FILE=$work/launcher.log
+  export ZENTRIVO_PROGRAM_FILES_X86=$work/ProgramFilesX86 ZENTRIVO_REGISTRY_ROOT=$work/registry
+  export XDG_DOWNLOAD_DIR=$work/Downloads XDG_CONFIG_DIRS=$work/xdg XDG_CONFIG_HOME=$work/config
+  export XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
+  mkdir -m 700 -p "$work/runtime"
+  export XDG_RUNTIME_DIR=$work/runtime
+}

@@ -29,21 +29,8 @@ mkdir -p "$work/registry/SOFTWARE/Orvanta Zentrivo"
 bash "$root/tools/policy_server/make_test_certs.sh" "$work/certs" >/dev/null
 cp "$build/demo/zentrivo-launcher" "$build/libLogger.so" "$work/certs/ca.crt" "$work/app/"
 
-/usr/bin/python3 "$root/tools/policy_server/policy_server.py" --cert "$work/certs/localhost.crt" \
-  --key "$work/certs/localhost.key" --port "$port" --port-file "$work/policy-port" \
-  --version 1.0.0 --url "http://127.0.0.1:9/Installer.zip" --hash "AAAA" \
-  --cmake-cache "$build/CMakeCache.txt" > "$work/policy-server.out" 2>&1 &
-bench_jobs+=($!)
-for _ in $(seq 100); do [ -s "$work/policy-port" ] && break; sleep 0.1; done
-[ -s "$work/policy-port" ] || { echo "the policy server did not start on port $port" >&2; exit 1; }
-
-# Every location in the work folder; nothing is installed there.
-export ZENTRIVO_LOG_FILE=$work/launcher.log
-export ZENTRIVO_PROGRAM_FILES_X86=$work/ProgramFilesX86 ZENTRIVO_REGISTRY_ROOT=$work/registry
-export XDG_DOWNLOAD_DIR=$work/Downloads XDG_CONFIG_DIRS=$work/xdg XDG_CONFIG_HOME=$work/config
-export XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
-mkdir -m 700 -p "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
+start_policy_server "$port" "http://127.0.0.1:9/Installer.zip" "AAAA"
+launcher_locations
 
 watch=$build/bench/window_watch
 launcher=$work/app/zentrivo-launcher

@@ -35,21 +35,8 @@ start_nginx "$work"
 url=http://127.0.0.1:$nginx_port/big.zip
 for _ in $(seq 50); do curl -sf -r 0-0 -o /dev/null "$url" && break; sleep 0.1; done
 
-/usr/bin/python3 "$root/tools/policy_server/policy_server.py" --cert "$work/certs/localhost.crt" \
-  --key "$work/certs/localhost.key" --port "$port" --port-file "$work/policy-port" \
-  --version 1.0.0 --url "$url" --hash "!" --cmake-cache "$build/CMakeCache.txt" \
-  > "$work/policy-server.out" 2>&1 &
-bench_jobs+=($!)
-for _ in $(seq 100); do [ -s "$work/policy-port" ] && break; sleep 0.1; done
-[ -s "$work/policy-port" ] || { echo "the policy server did not start on port $port" >&2; exit 1; }
-
-export ZENTRIVO_LOG_FILE=$work/launcher.log
-export ZENTRIVO_PROGRAM_FILES_X86=$work/ProgramFilesX86 ZENTRIVO_REGISTRY_ROOT=$work/registry
-export XDG_DOWNLOAD_DIR=$work/Downloads XDG_CONFIG_DIRS=$work/xdg XDG_CONFIG_HOME=$work/config
-export XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache
-# The one-launcher lock of its own: a launcher elsewhere of the same user does not count.
-mkdir -m 700 -p "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
+start_policy_server "$port" "$url" "!"
+launcher_locations
 ticks=$(getconf CLK_TCK)
 
 cpu_seconds() {  # user + system time of a running process
