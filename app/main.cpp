@@ -10,6 +10,6 @@ wxIMPLEMENT_APP_NO_MAIN(Launcher);
 
 int main(int argc, char** argv) {
   platform::InitProcessLocale();
-  const platform::FontConfigurationPreload fonts;
+  platform::PreloadFontConfiguration();
   return wxEntry(argc, argv);
 }

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 namespace platform {
 
@@ -29,19 +28,12 @@ FontResourceHandle AddFontMemResource(const void* data, std::size_t size,
 // released. False for 0 or a handle that is not registered (harmless).
 bool RemoveFontMemResource(FontResourceHandle handle);
 
-// Loads the system's font configuration on a thread of its own. Made by the program before
-// it starts the toolkit, whose start-up then runs beside it: the registration above and
-// the first text find the configuration loaded instead of loading it while the first
-// window waits. Waits for the thread when it goes.
-class FontConfigurationPreload {
- public:
-  FontConfigurationPreload();
-  ~FontConfigurationPreload();
-  FontConfigurationPreload(const FontConfigurationPreload&) = delete;
-  FontConfigurationPreload& operator=(const FontConfigurationPreload&) = delete;
-
- private:
-  std::thread thread_;
-};
+// Starts loading the system's font configuration on a thread of its own. Called by the
+// program before it starts the toolkit, whose start-up then runs beside it: the
+// registration above and the first text find the configuration loaded instead of loading
+// it while the first window waits (one that comes earlier loads it itself, as without the
+// thread). The thread is not waited for: a process that ends sooner, such as a second
+// launcher that hands over at once, ends without it.
+void PreloadFontConfiguration();
 
 }  // namespace platform

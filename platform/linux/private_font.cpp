@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -149,8 +150,6 @@ bool RemoveFontMemResource(FontResourceHandle handle) {
 }
 
 // fontconfig loads its configuration once per process, whichever thread asks first.
-FontConfigurationPreload::FontConfigurationPreload() : thread_([] { FcInit(); }) {}
-
-FontConfigurationPreload::~FontConfigurationPreload() { thread_.join(); }
+void PreloadFontConfiguration() { std::thread([] { FcInit(); }).detach(); }
 
 }  // namespace platform
