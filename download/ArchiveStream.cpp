@@ -4,8 +4,9 @@
 #include <cstring>
 
 ArchiveStream::ArchiveStream(const std::wstring& path) : block_(new char[kBlockSize]) {
-  // Without logging: a missing archive is reported by the caller in its own words.
-  if (wxFile::Exists(path) && !file_.Open(path, wxFile::read)) file_.Close();
+  // Not tried when missing, which the toolkit would log: the caller reports it in its own
+  // words.
+  if (wxFile::Exists(path)) file_.Open(path, wxFile::read);
   if (!file_.IsOpened()) m_lasterror = wxSTREAM_READ_ERROR;
 }
 
@@ -25,7 +26,7 @@ size_t ArchiveStream::ReadFile(void* buffer, size_t size) {
 size_t ArchiveStream::OnSysRead(void* buffer, size_t size) {
   if (start_ == end_) {
     if (size >= kBlockSize) return ReadFile(buffer, size);
-    start_ = end_ = 0;
+    start_ = 0;
     end_ = ReadFile(block_.get(), kBlockSize);
     if (end_ == 0) return 0;
   }
@@ -40,12 +41,12 @@ wxFileOffset ArchiveStream::OnSysSeek(wxFileOffset position, wxSeekMode mode) {
   // position of the next byte handed out.
   if (mode == wxFromCurrent) position -= static_cast<wxFileOffset>(end_ - start_);
   start_ = end_ = 0;
-  position_ = file_.Seek(position, mode);
-  return position_;
+  const wxFileOffset reached = file_.Seek(position, mode);
+  if (reached != wxInvalidOffset) position_ = reached;  // a failed seek leaves the file where it was
+  return reached;
 }
 
 wxFileOffset ArchiveStream::OnSysTell() const {
   // Kept here rather than asked of the system: the reader asks at every header.
-  if (position_ == wxInvalidOffset) return wxInvalidOffset;
   return position_ - static_cast<wxFileOffset>(end_ - start_);
 }
