@@ -1,25 +1,13 @@
 // The stand-in logging library. One line per call:
 //   <local time with milliseconds> [<level>] <tag> <function>:<line> <message>
-// in UTF-8, appended to $ZENTRIVO_LOG_FILE, else $XDG_STATE_HOME/orvanta-zentrivo/launcher.log
-// (XDG_STATE_HOME defaulting to ~/.local/state). Every line goes out in one write() on an
-// O_APPEND descriptor, so lines from threads and processes never interleave. Nothing here
-// may fail the caller: every error is swallowed.
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
+// in UTF-8, appended to the log file (logger/LogFile.h). Nothing here may fail the caller:
+// every error is swallowed.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <mutex>
 #include <string>
 
 #include "logger/ILogger.h"
-#include "platform/unique_fd.h"
+#include "logger/LogFile.h"
 
 namespace {
 
@@ -57,43 +45,6 @@ void AppendText(std::string& out, const wchar_t* text) {
   }
 }
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
-void MakeFolders(const std::string& filePath) {
-  for (std::size_t pos = filePath.find('/', 1); pos != std::string::npos;
-       pos = filePath.find('/', pos + 1)) {
-    mkdir(filePath.substr(0, pos).c_str(), 0700);
-  }
-}
-
-std::string LogFilePath() {
-  const char* explicitPath = std::getenv("ZENTRIVO_LOG_FILE");
-  if (explicitPath != nullptr && *explicitPath != '\0') return explicitPath;
-  const char* state = std::getenv("XDG_STATE_HOME");
-  std::string folder = (state != nullptr && *state == '/') ? state : HomeFolder() + "/.local/state";
-  return folder + "/orvanta-zentrivo/launcher.log";
-}
-
-std::string TimeStamp() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[40];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  char withMillis[48];
-  std::snprintf(withMillis, sizeof withMillis, "%.*s.%03d", static_cast<int>(n), text,
-                static_cast<int>(millis));
-  return withMillis;
-}
-
 class FileLogger final : public ILogger {
  public:
   void Release() override {}
@@ -101,7 +52,7 @@ class FileLogger final : public ILogger {
   void Log(int line, const wchar_t* function, const wchar_t* tag, int level,
            const wchar_t* message) override {
     try {
-      std::string text = TimeStamp();
+      std::string text = logfile::TimeStamp();
       text += " [" + std::to_string(level) + "] ";
       AppendText(text, tag);
       text += ' ';
@@ -118,20 +69,7 @@ class FileLogger final : public ILogger {
  private:
   void Append(const std::string& text) {
     std::lock_guard<std::mutex> guard(lock_);
-    const std::string path = LogFilePath();
-    platform::UniqueFd file(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    if (!file.IsOpen() && errno == ENOENT) {
-      MakeFolders(path);
-      file.Reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    }
-    if (!file.IsOpen()) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = write(file.Get(), text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    logfile::Append(text);
   }
 
   std::mutex lock_;
@@ -141,6 +79,12 @@ FileLogger theLogger;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void GetLogger(ILogger** logger) {
+#ifdef _WIN32
+#define ZENTRIVO_LOGGER_EXPORT __declspec(dllexport)
+#else
+#define ZENTRIVO_LOGGER_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ZENTRIVO_LOGGER_EXPORT void GetLogger(ILogger** logger) {
   if (logger != nullptr) *logger = &theLogger;
 }
