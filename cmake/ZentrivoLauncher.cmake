@@ -15,9 +15,15 @@ function(zentrivo_add_launcher target)
   target_link_libraries(${target} PRIVATE zentrivo_launcher_main zentrivo_application
                         ${ARG_POLICY_ADDRESS} ${ARG_PROCESS_HANDLER_FACTORY})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME zentrivo-launcher
-                        RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR}
-                        BUILD_RPATH "$ORIGIN" BUILD_RPATH_USE_ORIGIN ON)
-  target_link_options(${target} PRIVATE "LINKER:--enable-new-dtags")
+                        RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
+  if(WIN32)
+    # A GUI program with its pictures, font, manifest and version in the resource section.
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+    target_link_libraries(${target} PRIVATE zentrivo_resources zentrivo_launcher_resources)
+  else()
+    set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN" BUILD_RPATH_USE_ORIGIN ON)
+    target_link_options(${target} PRIVATE "LINKER:--enable-new-dtags")
+  endif()
   zentrivo_warnings(${target})
   add_dependencies(${target} Logger)
 endfunction()
