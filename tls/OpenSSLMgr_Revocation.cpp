@@ -91,11 +91,29 @@ int ReadTimeField(const std::string& text, std::size_t& at, std::size_t width) {
   return value;
 }
 
-// Calendar fields as UTC seconds since 1970. A time before 1970, as the all-zero record
-// is, is no valid time value: -1, as on Windows.
-std::int64_t UtcTimeOf(std::tm fields) {
-  fields.tm_isdst = 0;
-  const std::int64_t seconds = timegm(&fields);
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar (month 1-12).
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// Calendar fields as UTC seconds since 1970, fields out of their range carried over as
+// timegm does (computed here: not every C library has timegm). A time before 1970, as the
+// all-zero record is, is no valid time value: -1, as on Windows.
+std::int64_t UtcTimeOf(const std::tm& fields) {
+  std::int64_t year = 1900 + static_cast<std::int64_t>(fields.tm_year) + fields.tm_mon / 12;
+  std::int64_t month = fields.tm_mon % 12;
+  if (month < 0) {
+    month += 12;
+    --year;
+  }
+  const std::int64_t days = DaysFromCivil(year, month + 1, 1) + fields.tm_mday - 1;
+  const std::int64_t seconds = days * 86400 + std::int64_t{fields.tm_hour} * 3600 +
+                               std::int64_t{fields.tm_min} * 60 + fields.tm_sec;
   return seconds < 0 ? -1 : seconds;
 }
 
