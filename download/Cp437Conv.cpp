@@ -1,5 +1,6 @@
 #include "download/Cp437Conv.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -31,7 +32,8 @@ wchar_t Decode(unsigned char byte) {
 
 // The byte for a character, or -1 when the code page has none.
 int Encode(wchar_t c) {
-  if (c >= 0 && c < 0x80) return static_cast<int>(c);
+  // wchar_t is signed on some systems and unsigned on others.
+  if (static_cast<std::uint32_t>(c) < 0x80) return static_cast<int>(c);
   for (int i = 0; i < 128; ++i) {
     if (kUpperHalf[i] == c) return 0x80 + i;
   }
