@@ -9,9 +9,11 @@
 #include <wininet.h>
 #undef DeleteUrlCacheEntry
 
-#include <future>
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,6 +68,28 @@ struct Availability {
   DWORD bytes = 0;
 };
 
+// One InternetQueryDataAvailable run on a helper thread. The thread holds its own share,
+// so a transfer closed meanwhile leaves it to end by itself.
+struct PendingQuery {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  Availability result;
+};
+
+std::shared_ptr<PendingQuery> StartQuery(HINTERNET url) {
+  auto pending = std::make_shared<PendingQuery>();
+  std::thread([pending, url] {
+    Availability result;
+    result.ok = InternetQueryDataAvailable(url, &result.bytes, 0, 0);
+    std::lock_guard<std::mutex> guard(pending->lock);
+    pending->result = result;
+    pending->done = true;
+    pending->finished.notify_all();
+  }).detach();
+  return pending;
+}
+
 }  // namespace
 
 void SetInternetTimeouts(const InternetTimeouts& value) {
@@ -96,13 +120,29 @@ std::unique_ptr<InternetSession> InternetSession::Open(const std::wstring& userA
 
 struct InternetUrl::Transfer {
   explicit Transfer(HINTERNET handle) : url(handle) {}
-  ~Transfer() {
-    // Closing the handle ends a query still waiting on the helper thread.
-    InternetCloseHandle(url);
-    if (query.valid()) query.wait();
+  // Closing the handle is WinINet's way to end a query still waiting on its helper
+  // thread; the close does not wait for it.
+  ~Transfer() { InternetCloseHandle(url); }
+
+  // The finished query's result, waiting at most `wait` (for ever without one); false
+  // while it still runs.
+  bool TakeQuery(std::optional<std::chrono::milliseconds> wait, Availability& result) {
+    std::unique_lock<std::mutex> guard(query->lock);
+    const auto done = [this] { return query->done; };
+    if (!wait) {
+      query->finished.wait(guard, done);
+    } else if (!query->finished.wait_for(guard, *wait, done)) {
+      return false;
+    }
+    result = query->result;
+    guard.unlock();
+    query.reset();
+    return true;
   }
+
   HINTERNET url;
-  std::future<Availability> query;
+  std::shared_ptr<PendingQuery> query;
+  Clock::time_point lastProgress = Clock::now();
 };
 
 InternetUrl::InternetUrl(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
@@ -161,19 +201,20 @@ bool InternetUrl::Query(HttpQuery what, std::size_t bufferBytes, std::wstring& v
   return true;
 }
 
+// The stall time-out is kept here too: WinINet's receive time-out does not end every
+// wait (Wine's does not end this one).
 DataAvailability InternetUrl::QueryDataAvailable(std::size_t& bytes, std::chrono::milliseconds wait) {
-  if (!transfer_->query.valid()) {
-    HINTERNET url = transfer_->url;
-    transfer_->query = std::async(std::launch::async, [url] {
-      Availability result;
-      result.ok = InternetQueryDataAvailable(url, &result.bytes, 0, 0);
-      return result;
-    });
+  if (!transfer_->query) transfer_->query = StartQuery(transfer_->url);
+  const auto stallEnd = transfer_->lastProgress + GetInternetTimeouts().stall;
+  const auto now = Clock::now();
+  const auto untilStall = std::chrono::duration_cast<std::chrono::milliseconds>(stallEnd - now);
+  Availability result;
+  if (!transfer_->TakeQuery(std::min(wait, std::max(untilStall, std::chrono::milliseconds(0))), result)) {
+    return Clock::now() >= stallEnd ? DataAvailability::Failed : DataAvailability::Pending;
   }
-  if (transfer_->query.wait_for(wait) != std::future_status::ready) return DataAvailability::Pending;
-  const Availability result = transfer_->query.get();
   if (!result.ok) return DataAvailability::Failed;
   if (result.bytes == 0) return DataAvailability::End;
+  transfer_->lastProgress = Clock::now();
   bytes = result.bytes;
   return DataAvailability::Available;
 }
@@ -181,12 +222,14 @@ DataAvailability InternetUrl::QueryDataAvailable(std::size_t& bytes, std::chrono
 bool InternetUrl::Read(void* buffer, std::size_t size, std::size_t& read) {
   read = 0;
   // A query still waiting for data holds the handle; let it finish first.
-  if (transfer_->query.valid()) {
-    if (!transfer_->query.get().ok) return false;
+  Availability result;
+  if (transfer_->query && (!transfer_->TakeQuery(std::nullopt, result) || !result.ok)) {
+    return false;
   }
   DWORD got = 0;
   const DWORD want = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
   if (!InternetReadFile(transfer_->url, buffer, want, &got)) return false;
+  if (got > 0) transfer_->lastProgress = Clock::now();
   read = got;
   return true;
 }
