@@ -106,7 +106,7 @@ std::wstring ParentOf(const std::wstring& path) {
 // The entries of one open archive, unpacked one after another.
 class Extraction {
  public:
-  Extraction(wxZipInputStream& zip, int archiveFile, const std::wstring& destination,
+  Extraction(wxZipInputStream& zip, const wxFile& archiveFile, const std::wstring& destination,
              std::vector<std::wstring>& extractedFiles)
       : zip_(zip), archiveFile_(archiveFile), destination_(destination), extracted_(extractedFiles) {}
 
@@ -201,7 +201,7 @@ class Extraction {
   }
 
   wxZipInputStream& zip_;
-  const int archiveFile_;
+  const wxFile& archiveFile_;
   const std::wstring& destination_;
   std::vector<std::wstring>& extracted_;
 };
@@ -220,5 +220,5 @@ bool Unzip::ExtractZipFiles(const std::wstring& archivePath, const std::wstring&
   // 437, as the ZIP format has them.
   Cp437Conv names;
   wxZipInputStream zip(archive, names);
-  return Extraction(zip, archive.Descriptor(), destination, extractedFiles).Run();
+  return Extraction(zip, archive.File(), destination, extractedFiles).Run();
 }
