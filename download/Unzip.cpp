@@ -3,6 +3,8 @@
 #include <wx/log.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cwctype>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "download/Cp437Conv.h"
 #include "platform/file_identity.h"
 #include "platform/file_write.h"
+#include "platform/paths.h"
 #include "system/strutils.h"
 
 namespace {
@@ -38,23 +41,25 @@ std::wstring UnixName(const wxZipEntry& entry, const std::wstring& name) {
   return local.empty() ? name : local;
 }
 
-// The entry's name with "/" between its folders; writers for Windows may use "\".
+// The entry's name with the system's separator between its folders; writers for Windows
+// may put "\" where the format has "/".
 std::wstring EntryName(const wxZipEntry& entry) {
   std::wstring name = UnixName(entry, entry.GetName(wxPATH_UNIX).ToStdWstring());
   for (wchar_t& c : name) {
-    if (c == L'\\') c = L'/';
+    if (c == L'\\' || c == L'/') c = platform::kPathSeparator;
   }
-  while (!name.empty() && name.back() == L'/' && entry.IsDir()) name.pop_back();
+  while (!name.empty() && name.back() == platform::kPathSeparator && entry.IsDir()) name.pop_back();
   return name;
 }
 
-// Calls fn with each "/"-separated component of the name, until it answers false.
+// Calls fn with each component of the name, until it answers false.
 template <typename Fn>
 bool AllComponents(const std::wstring& name, Fn fn) {
   std::size_t start = 0;
   while (start <= name.size()) {
-    std::size_t end = name.find(L'/', start);
-    if (end == std::wstring::npos) end = name.size();
+    const auto found = std::find_if(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(),
+                                    platform::IsPathSeparator);
+    const std::size_t end = static_cast<std::size_t>(found - name.begin());
     if (!fn(std::wstring_view(name).substr(start, end - start))) return false;
     start = end + 1;
   }
@@ -64,7 +69,7 @@ bool AllComponents(const std::wstring& name, Fn fn) {
 // An absolute name, a drive or a parent-folder step would lead out of the destination; a
 // zero byte would end the name early for the file system, after the checks saw it whole.
 bool StaysInside(const std::wstring& name) {
-  if (!name.empty() && name.front() == L'/') return false;
+  if (!name.empty() && platform::IsPathSeparator(name.front())) return false;
   if (name.size() >= 2 && std::iswalpha(name[0]) && name[1] == L':') return false;
   if (name.find(L'\0') != std::wstring::npos) return false;
   return AllComponents(name, [](std::wstring_view part) { return part != L".."; });
@@ -95,13 +100,13 @@ std::optional<std::uint32_t> PermissionBits(const wxZipEntry& entry) {
 }
 
 std::wstring ParentOf(const std::wstring& path) {
-  return path.substr(0, path.rfind(L'/'));
+  return path.substr(0, path.rfind(platform::kPathSeparator));
 }
 
 // The entries of one open archive, unpacked one after another.
 class Extraction {
  public:
-  Extraction(wxZipInputStream& zip, int archiveFile, const std::wstring& destination,
+  Extraction(wxZipInputStream& zip, const wxFile& archiveFile, const std::wstring& destination,
              std::vector<std::wstring>& extractedFiles)
       : zip_(zip), archiveFile_(archiveFile), destination_(destination), extracted_(extractedFiles) {}
 
@@ -134,7 +139,7 @@ class Extraction {
       ZLOG(kFunction, kTag, 4, "Can not read the name of zip entry number :", number);
       return false;
     }
-    const std::wstring path = destination_ + L"/" + name;
+    const std::wstring path = destination_ + platform::kPathSeparator + name;
     // Writing over the archive would cut off the entries still to come.
     if (!StaysInside(name) || platform::IsSameFile(archiveFile_, path)) {
       ZLOG(kFunction, kTag, 4, "Can not read zip entry :", Shown(name));
@@ -178,7 +183,8 @@ class Extraction {
       ZLOG(kFunction, kTag, 4, "Can not write zip entry :", name, ", error: ", error);
       return false;
     }
-    extracted_.push_back(path);
+    // The list names each file as the folder, a slash and the entry's name.
+    extracted_.push_back(destination_ + L"/" + name);
     return true;
   }
 
@@ -195,7 +201,7 @@ class Extraction {
   }
 
   wxZipInputStream& zip_;
-  const int archiveFile_;
+  const wxFile& archiveFile_;
   const std::wstring& destination_;
   std::vector<std::wstring>& extracted_;
 };
@@ -214,5 +220,5 @@ bool Unzip::ExtractZipFiles(const std::wstring& archivePath, const std::wstring&
   // 437, as the ZIP format has them.
   Cp437Conv names;
   wxZipInputStream zip(archive, names);
-  return Extraction(zip, archive.Descriptor(), destination, extractedFiles).Run();
+  return Extraction(zip, archive.File(), destination, extractedFiles).Run();
 }

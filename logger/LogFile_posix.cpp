@@ -13,7 +13,7 @@
 #include <ctime>
 
 #include "logger/LogFile.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace logfile {
 namespace {

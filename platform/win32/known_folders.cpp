@@ -9,6 +9,11 @@
 namespace platform {
 namespace {
 
+// A Windows error wrapped in an HRESULT as its own number; other HRESULTs as they are.
+int ErrorNumber(HRESULT result) {
+  return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<int>(result);
+}
+
 struct TaskMemFree {
   void operator()(wchar_t* text) const { CoTaskMemFree(text); }
 };
@@ -17,7 +22,7 @@ int KnownFolderPath(REFKNOWNFOLDERID id, std::wstring& path) {
   wchar_t* raw = nullptr;
   const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &raw);
   const std::unique_ptr<wchar_t, TaskMemFree> owned(raw);
-  if (FAILED(result)) return static_cast<int>(result);
+  if (FAILED(result)) return ErrorNumber(result);
   path = owned.get();
   return 0;
 }
@@ -25,15 +30,14 @@ int KnownFolderPath(REFKNOWNFOLDERID id, std::wstring& path) {
 int CommonAppDataPath(std::wstring& path) {
   wchar_t buffer[MAX_PATH] = {};
   const HRESULT result = SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);
-  if (FAILED(result)) return static_cast<int>(result);
+  if (FAILED(result)) return ErrorNumber(result);
   path = buffer;
   return 0;
 }
 
 }  // namespace
 
-// The shell's paths carry no trailing separator (a drive root aside). Errors are the
-// shell's HRESULT values.
+// The shell's paths carry no trailing separator (a drive root aside).
 int GetKnownFolderPath(KnownFolder folder, std::wstring& path) {
   switch (folder) {
     case KnownFolder::ProgramFilesX86:
