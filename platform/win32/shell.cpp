@@ -10,7 +10,7 @@ namespace platform {
 // The shell's own result: an HINSTANCE-typed value above 32 on success, else its error.
 int ShellOpen(const std::wstring& path, const std::wstring& parameters, int showCommand) {
   HINSTANCE result = ShellExecuteW(nullptr, L"open", path.c_str(),
-                                   parameters.empty() ? nullptr : parameters.c_str(), nullptr,
+                                   parameters.c_str(), nullptr,
                                    showCommand);
   return static_cast<int>(reinterpret_cast<std::intptr_t>(result));
 }
