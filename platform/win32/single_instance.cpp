@@ -154,7 +154,14 @@ void Answer(HANDLE pipe, HANDLE stop, const std::function<void()>& onRequest) {
   operation = OVERLAPPED{};
   operation.hEvent = event.Get();
   const char confirmation = kConfirmation;
-  if (WriteFile(pipe, &confirmation, 1, nullptr, &operation) || GetLastError() == ERROR_IO_PENDING) {
+  if (!WriteFile(pipe, &confirmation, 1, nullptr, &operation) && GetLastError() != ERROR_IO_PENDING) return;
+  if (!Finish(pipe, operation, 5000, stop)) return;
+  // Disconnecting drops what the asker has not read yet: wait until it closes its end.
+  ResetEvent(event.Get());
+  operation = OVERLAPPED{};
+  operation.hEvent = event.Get();
+  char ignored = 0;
+  if (ReadFile(pipe, &ignored, 1, nullptr, &operation) || GetLastError() == ERROR_IO_PENDING) {
     Finish(pipe, operation, 5000, stop);
   }
 }
