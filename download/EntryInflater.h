@@ -41,8 +41,11 @@ class EntryInflater {
   Result Unpack(const Entry& entry, platform::WritableFile& file);
 
  private:
-  static constexpr std::size_t kInputSize = 128 * 1024;
-  static constexpr std::size_t kOutputSize = 256 * 1024;
+  // Each call of the inflater copies its 32 KiB window out of the output and starts with
+  // matches that reach back into it: the fewer calls, the less of that. A larger output
+  // block measured faster up to 1 MiB.
+  static constexpr std::size_t kInputSize = 256 * 1024;
+  static constexpr std::size_t kOutputSize = 1024 * 1024;
 
   Result Copy(const Entry& entry, platform::WritableFile& file);
   Result Inflate(const Entry& entry, platform::WritableFile& file);
