@@ -13,6 +13,7 @@
 #include "app/ResultCode.h"
 #include "platform/private_font.h"
 #include "platform/resources.h"
+#include "platform/single_instance.h"
 #include "ui/look/ResourceIds.h"
 #include "ui/windows/MainDlg.h"
 
@@ -45,6 +46,8 @@ wxBEGIN_EVENT_TABLE(Launcher, wxApp)
   EVT_COMMAND(wxID_ANY, EVT_DOWNLOAD_ZENTRIVO, Launcher::OnDownloadZentrivo)
   EVT_COMMAND(wxID_ANY, EVT_RETRY_CHECK, Launcher::OnRetryCheck)
 wxEND_EVENT_TABLE()
+
+Launcher::Launcher() = default;
 
 Launcher::Launcher(IProcessHandler* handler) : processHandler(handler) {}
 

@@ -11,13 +11,15 @@
 #include <thread>
 
 #include "app/IProcessHandler.h"
-#include "platform/single_instance.h"
 
 class MainDlg;
+namespace platform {
+class SingleInstance;
+}
 
 class Launcher : public wxApp {
  public:
-  Launcher() = default;
+  Launcher();
   // A launcher that answers its requests with the given process handler (it takes
   // ownership) instead of creating one at start-up.
   explicit Launcher(IProcessHandler* handler);

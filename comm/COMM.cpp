@@ -15,6 +15,7 @@
 #include "comm/RESP.h"
 #include "comm/UrlParts.h"
 #include "platform/known_folders.h"
+#include "platform/last_error.h"
 #include "system/CPLSystem.h"
 #include "system/FileClose.h"
 #include "system/strutils.h"
@@ -63,7 +64,7 @@ std::string COMM::GetServerAddressFromFile() {
     const std::wstring path = folder + dataFolder + addressFile;
     const UniqueFile file(std::fopen(strutils::WideToMB(path).c_str(), "rb"));
     if (!file) {
-      const int error = errno;
+      const int error = platform::LastError();
       ZLOG("COMM::GetServerAddressFromFile", kTag, 4, "Failed to open the path, path: ", path,
            ", error: ", error);
       return builtIn;

@@ -19,7 +19,7 @@ class ArchiveStream : public wxInputStream {
   bool IsSeekable() const override { return true; }
   wxFileOffset GetLength() const override { return file_.Length(); }
   // The open file, for comparing it with files about to be written.
-  int Descriptor() const { return file_.fd(); }
+  const wxFile& File() const { return file_; }
 
  protected:
   size_t OnSysRead(void* buffer, size_t size) override;

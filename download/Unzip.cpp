@@ -3,6 +3,8 @@
 #include <wx/log.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cwctype>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "download/EntryInflater.h"
 #include "platform/file_identity.h"
 #include "platform/file_write.h"
+#include "platform/paths.h"
 #include "system/strutils.h"
 
 namespace {
@@ -38,23 +41,25 @@ std::wstring UnixName(const wxZipEntry& entry, const std::wstring& name) {
   return local.empty() ? name : local;
 }
 
-// The entry's name with "/" between its folders; writers for Windows may use "\".
+// The entry's name with the system's separator between its folders; writers for Windows
+// may put "\" where the format has "/".
 std::wstring EntryName(const wxZipEntry& entry) {
   std::wstring name = UnixName(entry, entry.GetName(wxPATH_UNIX).ToStdWstring());
   for (wchar_t& c : name) {
-    if (c == L'\\') c = L'/';
+    if (c == L'\\' || c == L'/') c = platform::kPathSeparator;
   }
-  while (!name.empty() && name.back() == L'/' && entry.IsDir()) name.pop_back();
+  while (!name.empty() && name.back() == platform::kPathSeparator && entry.IsDir()) name.pop_back();
   return name;
 }
 
-// Calls fn with each "/"-separated component of the name, until it answers false.
+// Calls fn with each component of the name, until it answers false.
 template <typename Fn>
 bool AllComponents(const std::wstring& name, Fn fn) {
   std::size_t start = 0;
   while (start <= name.size()) {
-    std::size_t end = name.find(L'/', start);
-    if (end == std::wstring::npos) end = name.size();
+    const auto found = std::find_if(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(),
+                                    platform::IsPathSeparator);
+    const std::size_t end = static_cast<std::size_t>(found - name.begin());
     if (!fn(std::wstring_view(name).substr(start, end - start))) return false;
     start = end + 1;
   }
@@ -64,7 +69,7 @@ bool AllComponents(const std::wstring& name, Fn fn) {
 // An absolute name, a drive or a parent-folder step would lead out of the destination; a
 // zero byte would end the name early for the file system, after the checks saw it whole.
 bool StaysInside(const std::wstring& name) {
-  if (!name.empty() && name.front() == L'/') return false;
+  if (!name.empty() && platform::IsPathSeparator(name.front())) return false;
   if (name.size() >= 2 && std::iswalpha(name[0]) && name[1] == L':') return false;
   if (name.find(L'\0') != std::wstring::npos) return false;
   return AllComponents(name, [](std::wstring_view part) { return part != L".."; });
@@ -95,7 +100,7 @@ std::optional<std::uint32_t> PermissionBits(const wxZipEntry& entry) {
 }
 
 std::wstring ParentOf(const std::wstring& path) {
-  return path.substr(0, path.rfind(L'/'));
+  return path.substr(0, path.rfind(platform::kPathSeparator));
 }
 
 // The entries of one open archive, unpacked one after another.
@@ -138,9 +143,9 @@ class Extraction {
       ZLOG(kFunction, kTag, 4, "Can not read the name of zip entry number :", number);
       return false;
     }
-    const std::wstring path = destination_ + L"/" + name;
+    const std::wstring path = destination_ + platform::kPathSeparator + name;
     // Writing over the archive would cut off the entries still to come.
-    if (!StaysInside(name) || platform::IsSameFile(archive_.Descriptor(), path)) {
+    if (!StaysInside(name) || platform::IsSameFile(archive_.File(), path)) {
       ZLOG(kFunction, kTag, 4, "Can not read zip entry :", Shown(name));
       return false;
     }
@@ -191,7 +196,8 @@ class Extraction {
       ZLOG(kFunction, kTag, 4, "Can not write zip entry :", name, ", error: ", error);
       return false;
     }
-    extracted_.push_back(path);
+    // The list names each file as the folder, a slash and the entry's name.
+    extracted_.push_back(destination_ + L"/" + name);
     return true;
   }
 

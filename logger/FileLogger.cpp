@@ -19,7 +19,7 @@
 #include <string>
 
 #include "logger/ILogger.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace {
 

@@ -5,10 +5,13 @@
 
 #include <string>
 
+class wxFile;
+
 namespace platform {
 
-// True when the path, followed through symbolic links, leads to the open file: the same
-// device and inode. False when either cannot be looked at.
-bool IsSameFile(int openFile, const std::wstring& path);
+// True when the path, followed through links, leads to the open file: the same
+// file on the same volume (on Linux the device and inode). False when either cannot be
+// looked at.
+bool IsSameFile(const wxFile& openFile, const std::wstring& path);
 
 }  // namespace platform

@@ -31,15 +31,16 @@ struct FixedFileInfo {
   std::uint32_t fileDateLS = 0;
 };
 
-// Size in bytes of the file's version block; 0 with error set (errno of the file access,
-// or ENODATA when the file has no version resource).
+// Size in bytes of the file's version block; 0 with error set to a system error number
+// (on Linux the errno of the file access, or ENODATA when the file has no version
+// resource).
 std::uint32_t GetFileVersionInfoSize(const std::wstring& path, int& error);
 
 // Copies the file's version block (at most size bytes) into data.
 bool GetFileVersionInfo(const std::wstring& path, std::uint32_t size, void* data, int& error);
 
-// The fixed file information of a version block; false with error set (EINVAL) when
-// the block holds none.
+// The fixed file information of a version block; false with error set (on Linux EINVAL)
+// when the block holds none.
 bool VerQueryRootValue(const void* block, std::uint32_t size, FixedFileInfo& info, int& error);
 
 }  // namespace platform

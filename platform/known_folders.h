@@ -12,7 +12,8 @@ namespace platform {
 
 enum class KnownFolder { ProgramFilesX86, Downloads, CommonAppData };
 
-// Fills path (without a trailing separator) and returns 0, or returns an errno value.
+// Fills path (without a trailing separator) and returns 0, or returns a system error
+// number.
 int GetKnownFolderPath(KnownFolder folder, std::wstring& path);
 
 }  // namespace platform

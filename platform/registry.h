@@ -1,18 +1,15 @@
 // The machine-wide registry (the stand-in for RegOpenKeyExW / RegGetValueW /
 // RegSetValueExW under HKEY_LOCAL_MACHINE, REG_DWORD values only).
 //
-// A file-backed store under $ZENTRIVO_REGISTRY_ROOT (default
-// /var/lib/orvanta-zentrivo/registry). A key is the folder made of its backslash-separated
-// components ("SOFTWARE\Orvanta Zentrivo" is <root>/SOFTWARE/Orvanta Zentrivo); opening a
-// key that does not exist fails, as the installer is the one that creates it. A DWORD
-// value is a file named after the value that holds the number as decimal text. Only root
-// may open a key for writing, as only administrators may write HKLM. A write replaces the
-// file atomically (temporary file, then rename).
+// Key names separate their components with backslashes ("SOFTWARE\Orvanta Zentrivo").
+// Opening a key that does not exist fails, as the installer is the one that creates it;
+// only administrators may open a key for writing.
 //
-// Results are 0 or an errno value.
+// Results are 0 or a system error number.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -21,17 +18,22 @@ enum class RegistryAccess { Read, AllAccess };
 
 class RegistryKey {
  public:
-  // Opens an existing key below the root.
+  RegistryKey();
+  ~RegistryKey();
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  // Opens an existing key below HKEY_LOCAL_MACHINE.
   int Open(const std::wstring& subKey, RegistryAccess access);
-  bool IsOpen() const { return !folder_.empty(); }
-  void Close() { folder_.clear(); }
+  bool IsOpen() const { return native_ != nullptr; }
+  void Close();
 
   int GetDword(const std::wstring& valueName, std::uint32_t& value) const;
   int SetDword(const std::wstring& valueName, std::uint32_t value) const;
 
  private:
-  std::string folder_;
-  RegistryAccess access_ = RegistryAccess::Read;
+  struct Native;
+  std::unique_ptr<Native> native_;
 };
 
 }  // namespace platform

@@ -7,22 +7,27 @@
 // caller past the deadline. SocketTimeout() is the time one exchange is given (30 s;
 // $ZENTRIVO_SOCKET_TIMEOUT_MS sets another value in milliseconds).
 //
-// Results are 0 or an errno value (for look-ups, an EAI_* code); ETIMEDOUT when the
-// deadline passed.
+// Results are 0 or a system error number (on Linux an errno value, for look-ups an EAI_*
+// code); kSocketTimedOut when the deadline passed.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include "platform/unique_fd.h"
 
 namespace platform {
 
 std::chrono::milliseconds SocketTimeout();
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// The result of a wait whose deadline passed.
+extern const int kSocketTimedOut;
+
+// A socket as the system's calls take it: a descriptor, or a Winsock SOCKET.
+using SocketHandle = std::intptr_t;
 
 // The start-up of the socket layer for the calling thread, for as long as the object
 // lives. A write to a connection the peer has closed reports EPIPE to the writer
@@ -59,7 +64,8 @@ enum class SocketWait { Readable, Writable };
 // One TCP socket, closed when the object goes.
 class Socket {
  public:
-  Socket() = default;
+  Socket();
+  ~Socket();
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
@@ -76,12 +82,13 @@ class Socket {
   // Takes at most size bytes once there are any, waiting until the deadline; received 0
   // means the peer closed its side.
   int Receive(char* buffer, std::size_t size, std::size_t& received, Deadline deadline) const;
-  int Handle() const { return fd_.Get(); }
-  bool IsOpen() const { return fd_.IsOpen(); }
-  void Close() { fd_.Reset(); }
+  SocketHandle Handle() const;
+  bool IsOpen() const;
+  void Close();
 
  private:
-  UniqueFd fd_;
+  struct Native;
+  std::unique_ptr<Native> native_;
 };
 
 }  // namespace platform

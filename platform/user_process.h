@@ -3,13 +3,11 @@
 // handles they use).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/sessions.h"
-#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -19,15 +17,12 @@ enum WaitResult { WaitObject0, WaitTimeout, WaitFailed };
 // so no zombie is left behind.
 class ProcessHandle {
  public:
-  ProcessHandle() = default;
+  ProcessHandle();
   ~ProcessHandle();
   ProcessHandle(const ProcessHandle&) = delete;
   ProcessHandle& operator=(const ProcessHandle&) = delete;
-  ProcessHandle(ProcessHandle&& other) noexcept;
-  ProcessHandle& operator=(ProcessHandle&& other) noexcept;
 
-  bool IsValid() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
+  bool IsValid() const;
 
  private:
   friend int CreateProcessAsUser(const UserToken&, const std::wstring&, const std::wstring&,
@@ -35,19 +30,16 @@ class ProcessHandle {
   friend WaitResult WaitForProcess(ProcessHandle&, std::uint32_t);
   friend bool TerminateProcess(ProcessHandle&, std::uint32_t);
   friend bool GetExitCodeProcess(const ProcessHandle&, std::uint32_t&);
-  void Release();
 
-  pid_t pid_ = -1;
-  UniqueFd pidfd_;
-  bool reaped_ = false;
-  std::uint32_t exitCode_ = 0;
+  struct Native;
+  std::unique_ptr<Native> native_;
 };
 
 // Forks, drops to the token's user and groups, starts its own session, changes to the
 // working folder and executes path with the arguments split from parameters by the
 // Windows command-line rules, in the given environment and with no inherited handles
-// (standard streams on /dev/null). 0 when the program runs, otherwise an errno value
-// (also for a program that cannot be executed).
+// (standard streams on /dev/null). 0 when the program runs, otherwise a system error
+// number (also for a program that cannot be executed).
 int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
                         const std::wstring& parameters, const EnvironmentBlock& environment,
                         const std::wstring& workingFolder, ProcessHandle& process);

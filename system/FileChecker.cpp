@@ -8,6 +8,7 @@
 #include "app/Log.h"
 #include "platform/file_version.h"
 #include "platform/known_folders.h"
+#include "platform/paths.h"
 #include "system/strutils.h"
 
 namespace {
@@ -23,8 +24,9 @@ bool FileChecker::CheckBinary(std::string& path) {
       programFiles.clear();
     }
     // The file system takes narrow names in the system code page.
-    const std::string executable =
-        strutils::WideToMB(programFiles + L"/" + productFolder + L"/" + executableName);
+    const std::wstring wide = programFiles + platform::kPathSeparator + productFolder +
+                              platform::kPathSeparator + executableName;
+    const std::string executable = strutils::WideToMB(wide);
     if (!executable.empty() && std::filesystem::exists(executable)) {
       path = executable;
       return true;

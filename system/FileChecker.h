@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/paths.h"
+
 class FileChecker {
  public:
   bool CheckBinary(std::string& path);
@@ -10,6 +12,7 @@ class FileChecker {
   bool GetVersionUptoPatchImp(std::string& version);
 
   // The product's folder below the 32-bit programs folder, and its executable.
-  const std::wstring productFolder = L"Orvanta/Orvanta Zentrivo";
+  const std::wstring productFolder =
+      std::wstring(L"Orvanta") + platform::kPathSeparator + L"Orvanta Zentrivo";
   const std::wstring executableName = L"OrvantaZentrivo.exe";
 };

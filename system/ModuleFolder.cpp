@@ -1,10 +1,25 @@
 #include "system/ModuleFolder.h"
 
-#include "platform/module_file.h"
+#include <algorithm>
 
-std::wstring GetModuleFolder() {
-  const std::wstring file = platform::ModuleFileName();
-  const std::size_t separator = file.find_last_of(L'/');
-  if (separator == std::wstring::npos) return {};
-  return separator == 0 ? file.substr(0, 1) : file.substr(0, separator);
+#include "platform/module_file.h"
+#include "platform/paths.h"
+
+namespace {
+
+// A root's separator is part of the folder: "/" and "C:\" name folders, "" and "C:" do not.
+bool IsRootSeparator(const std::wstring& file, std::size_t separator) {
+  if (separator == 0) return true;
+  return platform::kPathsHaveDrives && separator == 2 && file[1] == L':';
 }
+
+}  // namespace
+
+std::wstring FolderOfFile(const std::wstring& file) {
+  const auto last = std::find_if(file.rbegin(), file.rend(), platform::IsPathSeparator);
+  if (last == file.rend()) return {};
+  const std::size_t separator = static_cast<std::size_t>(file.rend() - last) - 1;
+  return file.substr(0, IsRootSeparator(file, separator) ? separator + 1 : separator);
+}
+
+std::wstring GetModuleFolder() { return FolderOfFile(platform::ModuleFileName()); }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -144,7 +143,8 @@ eOpenSSL_NETWORK_ERR_TYPE OpenSSLMgr::_ConnectImp(int index, const std::string& 
   if (SSL_set_cipher_list(ssl.get(), kCipherList) != 1) {
     return _FailConnect("SSL_set_cipher_list() Error", eNetInternalError);
   }
-  if (SSL_set_fd(ssl.get(), socket.Handle()) != 1) {
+  // OpenSSL takes the socket as an int on every system (a Winsock SOCKET fits).
+  if (SSL_set_fd(ssl.get(), static_cast<int>(socket.Handle())) != 1) {
     return _FailConnect("Failed to set socket", eNetInternalError);
   }
   SSL_set_tlsext_host_name(ssl.get(), hostName.get());
@@ -266,7 +266,7 @@ int OpenSSLMgr::_RetryUntilDeadline(const std::function<int()>& call, bool* time
     }
     const int error = socket.WaitUntil(wait, deadline);
     if (error != 0) {
-      if (timedOut != nullptr) *timedOut = error == ETIMEDOUT;
+      if (timedOut != nullptr) *timedOut = error == platform::kSocketTimedOut;
       return result;
     }
   }

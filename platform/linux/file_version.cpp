@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform {
 namespace {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/codepage.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -31,34 +32,43 @@ mode_t Permitted(std::uint32_t mode) {
 
 }  // namespace
 
+struct WritableFile::Native {
+  UniqueFd fd;
+  std::string path;
+};
+
+WritableFile::WritableFile() : native_(std::make_unique<Native>()) {}
+
 WritableFile::~WritableFile() { Close(); }
+
+bool WritableFile::IsOpen() const { return native_->fd.IsOpen(); }
 
 int WritableFile::Create(const std::wstring& path, std::optional<std::uint32_t> mode) {
   Close();
-  path_.clear();
+  native_->path.clear();
   const std::string narrow = WideToAnsi(path);
   if (narrow.empty()) return ENOENT;
   constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
   // A new file gets its bits from the system, which limits them by the umask itself:
   // unpacking thousands of files then asks for the umask not once.
   const mode_t bits = mode ? static_cast<mode_t>(*mode) & kPermissionBits : 0666;
-  fd_.Reset(open(narrow.c_str(), kFlags | O_CREAT | O_EXCL, bits));
-  if (!fd_.IsOpen() && errno == EEXIST) {
-    fd_.Reset(open(narrow.c_str(), kFlags | O_TRUNC));
+  native_->fd.Reset(open(narrow.c_str(), kFlags | O_CREAT | O_EXCL, bits));
+  if (!native_->fd.IsOpen() && errno == EEXIST) {
+    native_->fd.Reset(open(narrow.c_str(), kFlags | O_TRUNC));
     // A file that was there keeps its old bits unless they are set here; as before, one
     // that may be written but not changed keeps them.
-    if (fd_.IsOpen() && mode) (void)fchmod(fd_.Get(), Permitted(*mode));
+    if (native_->fd.IsOpen() && mode) (void)fchmod(native_->fd.Get(), Permitted(*mode));
   }
-  if (!fd_.IsOpen()) return errno;
-  path_ = narrow;
+  if (!native_->fd.IsOpen()) return errno;
+  native_->path = narrow;
   return 0;
 }
 
 int WritableFile::Write(const void* data, std::size_t size) {
-  if (!fd_.IsOpen()) return EBADF;
+  if (!native_->fd.IsOpen()) return EBADF;
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = write(fd_.Get(), bytes, size);
+    const ssize_t n = write(native_->fd.Get(), bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
     bytes += n;
@@ -67,12 +77,12 @@ int WritableFile::Write(const void* data, std::size_t size) {
   return 0;
 }
 
-int WritableFile::Close() { return fd_.Close(); }
+int WritableFile::Close() { return native_->fd.Close(); }
 
 void WritableFile::Discard() {
   Close();
-  if (!path_.empty()) unlink(path_.c_str());
-  path_.clear();
+  if (!native_->path.empty()) unlink(native_->path.c_str());
+  native_->path.clear();
 }
 
 bool CreateFolders(const std::wstring& path, std::optional<std::uint32_t> mode) {

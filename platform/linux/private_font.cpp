@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform {
 namespace {

@@ -1,3 +1,9 @@
+// The registry as a file-backed store under $ZENTRIVO_REGISTRY_ROOT (default
+// /var/lib/orvanta-zentrivo/registry). A key is the folder made of its backslash-separated
+// components ("SOFTWARE\Orvanta Zentrivo" is <root>/SOFTWARE/Orvanta Zentrivo). A DWORD
+// value is a file named after the value that holds the number as decimal text. Only root
+// may open a key for writing, as only administrators may write HKLM. A write replaces the
+// file atomically (temporary file, then rename).
 #include "platform/registry.h"
 
 #include <fcntl.h>
@@ -10,7 +16,7 @@
 #include <string_view>
 
 #include "platform/codepage.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -69,6 +75,17 @@ int WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+struct RegistryKey::Native {
+  std::string folder;
+  RegistryAccess access = RegistryAccess::Read;
+};
+
+RegistryKey::RegistryKey() = default;
+
+RegistryKey::~RegistryKey() = default;
+
+void RegistryKey::Close() { native_.reset(); }
+
 int RegistryKey::Open(const std::wstring& subKey, RegistryAccess access) {
   Close();
   std::string folder;
@@ -77,8 +94,7 @@ int RegistryKey::Open(const std::wstring& subKey, RegistryAccess access) {
   if (stat(folder.c_str(), &status) != 0) return errno;
   if (!S_ISDIR(status.st_mode)) return ENOTDIR;
   if (access == RegistryAccess::AllAccess && geteuid() != 0) return EACCES;
-  folder_ = folder;
-  access_ = access;
+  native_ = std::make_unique<Native>(Native{folder, access});
   return 0;
 }
 
@@ -86,7 +102,7 @@ int RegistryKey::GetDword(const std::wstring& valueName, std::uint32_t& value) c
   if (!IsOpen()) return EBADF;
   const std::string name = WideToAnsi(valueName);
   if (!IsPlainName(name)) return EINVAL;
-  const UniqueFd file(open((folder_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd file(open((native_->folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) return errno;
   char buffer[32];
   const ssize_t n = read(file.Get(), buffer, sizeof buffer);
@@ -97,11 +113,11 @@ int RegistryKey::GetDword(const std::wstring& valueName, std::uint32_t& value) c
 
 int RegistryKey::SetDword(const std::wstring& valueName, std::uint32_t value) const {
   if (!IsOpen()) return EBADF;
-  if (access_ != RegistryAccess::AllAccess) return EACCES;
+  if (native_->access != RegistryAccess::AllAccess) return EACCES;
   const std::string name = WideToAnsi(valueName);
   if (!IsPlainName(name)) return EINVAL;
-  const std::string target = folder_ + "/" + name;
-  std::string temporary = folder_ + "/." + name + ".XXXXXX";
+  const std::string target = native_->folder + "/" + name;
+  std::string temporary = native_->folder + "/." + name + ".XXXXXX";
   UniqueFd file(mkostemp(temporary.data(), O_CLOEXEC));
   if (!file.IsOpen()) return errno;
   int error = WriteAll(file.Get(), std::to_string(value) + "\n");

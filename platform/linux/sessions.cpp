@@ -10,6 +10,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "platform/linux/session_natives.h"
+
 namespace platform {
 namespace {
 
@@ -42,7 +44,7 @@ int LogindSessions(std::vector<SessionInfo>& sessions) {
   return 0;
 }
 
-bool LookUpUser(uid_t uid, UserToken& token) {
+bool LookUpUser(uid_t uid, UserToken::Native& token) {
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
@@ -58,6 +60,14 @@ bool LookUpUser(uid_t uid, UserToken& token) {
 }
 
 }  // namespace
+
+UserToken::UserToken() : native_(std::make_unique<Native>()) {}
+
+UserToken::~UserToken() = default;
+
+EnvironmentBlock::EnvironmentBlock() : native_(std::make_unique<Native>()) {}
+
+EnvironmentBlock::~EnvironmentBlock() = default;
 
 void SetSessionSource(SessionSource source) {
   std::lock_guard<std::mutex> guard(sourceLock);
@@ -81,22 +91,24 @@ int QuerySessionConnectState(const SessionInfo& session, ConnectState& state) {
 
 int QueryUserToken(const SessionInfo& session, UserToken& token) {
   if (geteuid() != 0) return EPERM;
-  return LookUpUser(session.uid, token) ? 0 : ENOENT;
+  return LookUpUser(session.uid, token.GetNative()) ? 0 : ENOENT;
 }
 
 int GetLinkedToken(const UserToken&, UserToken&) { return ENOENT; }
 
 int DuplicateToken(const UserToken& token, UserToken& primary) {
-  primary = token;
+  primary.GetNative() = token.GetNative();
   return 0;
 }
 
-int CreateEnvironmentBlock(const UserToken& token, EnvironmentBlock& block) {
+int CreateEnvironmentBlock(const UserToken& user, EnvironmentBlock& block) {
+  const UserToken::Native& token = user.GetNative();
   const char* path = token.uid == 0
                          ? "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
                          : "/usr/local/bin:/usr/bin:/bin";
-  block = {"HOME=" + token.home, "USER=" + token.name, "LOGNAME=" + token.name,
-           "SHELL=" + token.shell, std::string("PATH=") + path};
+  block.GetNative().entries = {"HOME=" + token.home, "USER=" + token.name,
+                               "LOGNAME=" + token.name, "SHELL=" + token.shell,
+                               std::string("PATH=") + path};
   return 0;
 }
 

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include "platform/linux/single_instance_folders.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -103,16 +107,69 @@ InstanceFolders DefaultInstanceFolders() {
   return {EnvOr("XDG_RUNTIME_DIR", ""), EnvOr("TMPDIR", "/tmp")};
 }
 
-SingleInstance::SingleInstance(std::string name, InstanceFolders folders)
-    : name_(std::move(name)), folders_(std::move(folders)) {}
+struct SingleInstance::Native {
+  Native(std::string name, InstanceFolders folders)
+      : name_(std::move(name)), folders_(std::move(folders)) {}
+  ~Native();
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
 
-SingleInstance::~SingleInstance() {
+  Claim TryClaim();
+  bool AskToComeForward(std::chrono::milliseconds limit);
+  void Listen(std::function<void()> onRequest);
+  void StopListening();
+
+  bool OpenFolder();
+  bool OpenRuntimeFolder();
+  bool OpenFallbackFolder();
+  void OpenListeningSocket();
+  std::string SocketPath() const;
+  void Serve(const std::function<void()>& onRequest);
+  void Answer(int connection, const std::function<void()>& onRequest);
+
+  std::string name_;
+  InstanceFolders folders_;
+  std::string folderPath_;
+  UniqueFd folder_;
+  UniqueFd lock_;
+  UniqueFd listener_;
+  UniqueFd wake_;  // an eventfd that ends the listening thread
+  std::thread thread_;
+  int error_ = 0;
+};
+
+SingleInstance::SingleInstance(std::string name)
+    : SingleInstance(std::make_unique<Native>(std::move(name), DefaultInstanceFolders())) {}
+
+SingleInstance::SingleInstance(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Claim SingleInstance::TryClaim() { return native_->TryClaim(); }
+
+int SingleInstance::Error() const { return native_->error_; }
+
+bool SingleInstance::AskToComeForward(std::chrono::milliseconds limit) {
+  return native_->AskToComeForward(limit);
+}
+
+void SingleInstance::Listen(std::function<void()> onRequest) { native_->Listen(std::move(onRequest)); }
+
+void SingleInstance::StopListening() { native_->StopListening(); }
+
+SingleInstance SingleInstanceIn(std::string name, InstanceFolders folders) {
+  return SingleInstance(std::make_unique<SingleInstance::Native>(std::move(name), std::move(folders)));
+}
+
+std::string InstanceFolder(const SingleInstance& instance) { return instance.GetNative().folderPath_; }
+
+SingleInstance::Native::~Native() {
   StopListening();
   if (listener_.IsOpen()) unlinkat(folder_.Get(), (name_ + ".sock").c_str(), 0);
   // The lock goes last: until then no other instance can take over the socket's name.
 }
 
-SingleInstance::Claim SingleInstance::TryClaim() {
+SingleInstance::Claim SingleInstance::Native::TryClaim() {
   if (!OpenFolder()) {
     error_ = errno;
     return Claim::Unguarded;
@@ -140,12 +197,12 @@ SingleInstance::Claim SingleInstance::TryClaim() {
   return Claim::First;
 }
 
-bool SingleInstance::OpenFolder() {
+bool SingleInstance::Native::OpenFolder() {
   if (OpenRuntimeFolder()) return true;
   return OpenFallbackFolder();
 }
 
-bool SingleInstance::OpenRuntimeFolder() {
+bool SingleInstance::Native::OpenRuntimeFolder() {
   if (!IsAbsolute(folders_.runtime)) return false;
   UniqueFd folder(open(folders_.runtime.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.IsOpen() || !IsPrivateFolder(folder.Get())) return false;
@@ -154,7 +211,7 @@ bool SingleInstance::OpenRuntimeFolder() {
   return true;
 }
 
-bool SingleInstance::OpenFallbackFolder() {
+bool SingleInstance::Native::OpenFallbackFolder() {
   const std::string base = IsAbsolute(folders_.fallbackBase) ? folders_.fallbackBase : "/tmp";
   UniqueFd baseFolder(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!baseFolder.IsOpen()) return false;
@@ -174,11 +231,11 @@ bool SingleInstance::OpenFallbackFolder() {
   return true;
 }
 
-std::string SingleInstance::SocketPath() const {
+std::string SingleInstance::Native::SocketPath() const {
   return "/proc/self/fd/" + std::to_string(folder_.Get()) + "/" + name_ + ".sock";
 }
 
-void SingleInstance::OpenListeningSocket() {
+void SingleInstance::Native::OpenListeningSocket() {
   // A socket left by an instance that crashed: ours, in our private folder.
   unlinkat(folder_.Get(), (name_ + ".sock").c_str(), 0);
   sockaddr_un address{};
@@ -192,7 +249,7 @@ void SingleInstance::OpenListeningSocket() {
   listener_ = std::move(listener);
 }
 
-bool SingleInstance::AskToComeForward(std::chrono::milliseconds limit) {
+bool SingleInstance::Native::AskToComeForward(std::chrono::milliseconds limit) {
   if (!folder_.IsOpen()) return false;
   const Clock::time_point deadline = Clock::now() + limit;
   sockaddr_un address{};
@@ -211,7 +268,7 @@ bool SingleInstance::AskToComeForward(std::chrono::milliseconds limit) {
   }
 }
 
-void SingleInstance::Listen(std::function<void()> onRequest) {
+void SingleInstance::Native::Listen(std::function<void()> onRequest) {
   if (!listener_.IsOpen() || thread_.joinable()) return;
   wake_ = UniqueFd(eventfd(0, EFD_CLOEXEC));
   if (!wake_.IsOpen()) {
@@ -221,7 +278,7 @@ void SingleInstance::Listen(std::function<void()> onRequest) {
   thread_ = std::thread([this, onRequest = std::move(onRequest)] { Serve(onRequest); });
 }
 
-void SingleInstance::StopListening() {
+void SingleInstance::Native::StopListening() {
   if (!thread_.joinable()) return;
   const std::uint64_t one = 1;
   if (write(wake_.Get(), &one, sizeof(one)) != sizeof(one)) {
@@ -231,7 +288,7 @@ void SingleInstance::StopListening() {
   wake_.Reset();
 }
 
-void SingleInstance::Serve(const std::function<void()>& onRequest) {
+void SingleInstance::Native::Serve(const std::function<void()>& onRequest) {
   for (;;) {
     pollfd waits[2] = {{listener_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
     if (poll(waits, 2, -1) < 0) {
@@ -245,7 +302,7 @@ void SingleInstance::Serve(const std::function<void()>& onRequest) {
   }
 }
 
-void SingleInstance::Answer(int connection, const std::function<void()>& onRequest) {
+void SingleInstance::Native::Answer(int connection, const std::function<void()>& onRequest) {
   if (!PeerIsUs(connection)) return;
   if (!Receive(connection, kRequest, Clock::now() + kAnswerLimit)) return;
   try {

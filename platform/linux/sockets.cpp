@@ -15,7 +15,16 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/linux/unique_fd.h"
+
 namespace platform {
+
+const int kSocketTimedOut = ETIMEDOUT;
+
+struct Socket::Native {
+  UniqueFd fd;
+};
+
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultTimeout{30000};
@@ -84,14 +93,24 @@ HostAddress DottedAddress(const std::string& text) {
   return {AF_INET, inet_aton(text.c_str(), &parsed) != 0 ? parsed.s_addr : kNoAddress};
 }
 
+Socket::Socket() : native_(std::make_unique<Native>()) {}
+
+Socket::~Socket() = default;
+
+SocketHandle Socket::Handle() const { return native_->fd.Get(); }
+
+bool Socket::IsOpen() const { return native_->fd.IsOpen(); }
+
+void Socket::Close() { native_->fd.Reset(); }
+
 int Socket::Create() {
   Close();
-  fd_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  return fd_.IsOpen() ? 0 : errno;
+  native_->fd.Reset(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  return native_->fd.IsOpen() ? 0 : errno;
 }
 
 int Socket::Connect(const HostAddress& host, int port, Deadline deadline) {
-  if (!fd_.IsOpen()) return EBADF;
+  if (!native_->fd.IsOpen()) return EBADF;
   if (host.family != AF_INET || host.address == kNoAddress) return EADDRNOTAVAIL;
   if (port < 0 || port > 65535) return EINVAL;
   if (MillisecondsLeft(deadline) == 0) return ETIMEDOUT;
@@ -99,18 +118,18 @@ int Socket::Connect(const HostAddress& host, int port, Deadline deadline) {
   target.sin_family = AF_INET;
   target.sin_addr.s_addr = host.address;
   target.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (connect(fd_.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 0;
+  if (connect(native_->fd.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   if (const int error = WaitUntil(SocketWait::Writable, deadline)) return error;
   int error = 0;
   socklen_t length = sizeof error;
-  if (getsockopt(fd_.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  if (getsockopt(native_->fd.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
   return error;
 }
 
 int Socket::WaitUntil(SocketWait what, Deadline deadline) const {
-  if (!fd_.IsOpen()) return EBADF;
-  pollfd entry{fd_.Get(), static_cast<short>(what == SocketWait::Readable ? POLLIN : POLLOUT), 0};
+  if (!native_->fd.IsOpen()) return EBADF;
+  pollfd entry{native_->fd.Get(), static_cast<short>(what == SocketWait::Readable ? POLLIN : POLLOUT), 0};
   for (;;) {
     const int left = MillisecondsLeft(deadline);
     if (left == 0) return ETIMEDOUT;
@@ -124,7 +143,7 @@ int Socket::WaitUntil(SocketWait what, Deadline deadline) const {
 int Socket::SendAll(const char* data, std::size_t size, Deadline deadline) const {
   std::size_t sent = 0;
   while (sent < size) {
-    const ssize_t n = send(Handle(), data + sent, size - sent, MSG_NOSIGNAL);
+    const ssize_t n = send(native_->fd.Get(), data + sent, size - sent, MSG_NOSIGNAL);
     if (n >= 0) {
       sent += static_cast<std::size_t>(n);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -139,7 +158,7 @@ int Socket::SendAll(const char* data, std::size_t size, Deadline deadline) const
 int Socket::Receive(char* buffer, std::size_t size, std::size_t& received, Deadline deadline) const {
   received = 0;
   for (;;) {
-    const ssize_t n = recv(Handle(), buffer, size, 0);
+    const ssize_t n = recv(native_->fd.Get(), buffer, size, 0);
     if (n >= 0) {
       received = static_cast<std::size_t>(n);
       return 0;

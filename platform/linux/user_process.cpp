@@ -20,7 +20,8 @@
 #include "platform/codepage.h"
 #include "platform/command_line.h"
 #include "platform/linux/child_reaper.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/session_natives.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -36,9 +37,9 @@ struct ChildPlan {
   gid_t gid = 0;
 };
 
-bool MakePlan(const UserToken& token, const std::wstring& path, const std::wstring& parameters,
-              const EnvironmentBlock& environment, const std::wstring& workingFolder,
-              ChildPlan& plan) {
+bool MakePlan(const UserToken::Native& token, const std::wstring& path,
+              const std::wstring& parameters, const EnvironmentBlock::Native& environment,
+              const std::wstring& workingFolder, ChildPlan& plan) {
   plan.path = WideToAnsi(path);
   plan.workingFolder = WideToAnsi(workingFolder);
   if (plan.path.empty()) return false;
@@ -46,7 +47,7 @@ bool MakePlan(const UserToken& token, const std::wstring& path, const std::wstri
   for (const std::wstring& argument : SplitCommandLine(parameters)) {
     plan.arguments.push_back(WideToAnsi(argument));
   }
-  plan.environment = environment;
+  plan.environment = environment.entries;
   plan.uid = token.uid;
   plan.gid = token.gid;
   int count = 64;
@@ -132,40 +133,41 @@ std::uint32_t ExitCodeOf(int status) {
 
 }  // namespace
 
-ProcessHandle::~ProcessHandle() { Release(); }
+struct ProcessHandle::Native {
+  Native() = default;
+  ~Native() { Release(); }
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      pidfd_(std::move(other.pidfd_)),
-      reaped_(other.reaped_),
-      exitCode_(other.exitCode_) {}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-  if (this != &other) {
-    Release();
-    pid_ = std::exchange(other.pid_, -1);
-    pidfd_ = std::move(other.pidfd_);
-    reaped_ = other.reaped_;
-    exitCode_ = other.exitCode_;
+  void Release() {
+    pidfd.Reset();
+    if (pid > 0 && !reaped) {
+      // Closing a handle does not stop the program; someone still has to collect it.
+      ReapChildLater(pid);
+    }
+    pid = -1;
+    reaped = false;
   }
-  return *this;
-}
 
-void ProcessHandle::Release() {
-  pidfd_.Reset();
-  if (pid_ > 0 && !reaped_) {
-    // Closing a handle does not stop the program; someone still has to collect it.
-    ReapChildLater(pid_);
-  }
-  pid_ = -1;
-  reaped_ = false;
-}
+  pid_t pid = -1;
+  UniqueFd pidfd;
+  bool reaped = false;
+  std::uint32_t exitCode = 0;
+};
+
+ProcessHandle::ProcessHandle() : native_(std::make_unique<Native>()) {}
+
+ProcessHandle::~ProcessHandle() = default;
+
+bool ProcessHandle::IsValid() const { return native_->pid > 0; }
 
 int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
                         const std::wstring& parameters, const EnvironmentBlock& environment,
                         const std::wstring& workingFolder, ProcessHandle& process) {
   ChildPlan plan;
-  if (!MakePlan(token, path, parameters, environment, workingFolder, plan)) return ENOENT;
+  if (!MakePlan(token.GetNative(), path, parameters, environment.GetNative(), workingFolder, plan)) {
+    return ENOENT;
+  }
   std::vector<char*> argv = Pointers(plan.arguments);
   std::vector<char*> envp = Pointers(plan.environment);
   UniqueFd nullFd(open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -194,23 +196,24 @@ int CreateProcessAsUser(const UserToken& token, const std::wstring& path,
     }
     return childError != 0 ? childError : ENOEXEC;
   }
-  ProcessHandle started;
-  started.pid_ = pid;
-  started.pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-  process = std::move(started);
+  ProcessHandle::Native& started = *process.native_;
+  started.Release();
+  started.pid = pid;
+  started.pidfd.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   return 0;
 }
 
 WaitResult WaitForProcess(ProcessHandle& process, std::uint32_t limitMs) {
   if (!process.IsValid()) return WaitFailed;
-  if (process.reaped_) return WaitObject0;
+  ProcessHandle::Native& child = *process.native_;
+  if (child.reaped) return WaitObject0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   for (;;) {
     int status = 0;
-    const pid_t done = waitpid(process.pid_, &status, WNOHANG);
-    if (done == process.pid_) {
-      process.reaped_ = true;
-      process.exitCode_ = ExitCodeOf(status);
+    const pid_t done = waitpid(child.pid, &status, WNOHANG);
+    if (done == child.pid) {
+      child.reaped = true;
+      child.exitCode = ExitCodeOf(status);
       return WaitObject0;
     }
     if (done < 0 && errno != EINTR) return WaitFailed;
@@ -218,8 +221,8 @@ WaitResult WaitForProcess(ProcessHandle& process, std::uint32_t limitMs) {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return WaitTimeout;
     const int slice = static_cast<int>(std::min<long long>(left.count(), INT_MAX));
-    if (process.pidfd_.IsOpen()) {
-      pollfd watch{process.pidfd_.Get(), POLLIN, 0};
+    if (child.pidfd.IsOpen()) {
+      pollfd watch{child.pidfd.Get(), POLLIN, 0};
       poll(&watch, 1, slice);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, 10)));
@@ -228,18 +231,19 @@ WaitResult WaitForProcess(ProcessHandle& process, std::uint32_t limitMs) {
 }
 
 bool TerminateProcess(ProcessHandle& process, std::uint32_t exitCode) {
-  if (!process.IsValid() || process.reaped_) return false;
-  if (kill(process.pid_, SIGKILL) != 0) return false;
-  while (waitpid(process.pid_, nullptr, 0) < 0 && errno == EINTR) {
+  if (!process.IsValid() || process.native_->reaped) return false;
+  ProcessHandle::Native& child = *process.native_;
+  if (kill(child.pid, SIGKILL) != 0) return false;
+  while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  process.reaped_ = true;
-  process.exitCode_ = exitCode;
+  child.reaped = true;
+  child.exitCode = exitCode;
   return true;
 }
 
 bool GetExitCodeProcess(const ProcessHandle& process, std::uint32_t& exitCode) {
-  if (!process.IsValid() || !process.reaped_) return false;
-  exitCode = process.exitCode_;
+  if (!process.IsValid() || !process.native_->reaped) return false;
+  exitCode = process.native_->exitCode;
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/single_instance.h"
+#include "platform/linux/single_instance_folders.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RootOnly.h"
 #include "tests/support/TestSupport.h"
@@ -84,16 +84,16 @@ TEST(SingleInstance, OneClaimsAndLaterStartsBringItForward) {
   Folders folders;
   std::atomic<int> requests{0};
   {
-    SingleInstance first(kName, folders.Both());
+    SingleInstance first = platform::SingleInstanceIn(kName, folders.Both());
     ASSERT_EQ(first.TryClaim(), Claim::First);
-    EXPECT_EQ(first.Folder(), folders.Runtime());
+    EXPECT_EQ(platform::InstanceFolder(first), folders.Runtime());
     EXPECT_TRUE(testsupport::FileExists(folders.Runtime() + "/zentrivo-launcher.lock"));
     EXPECT_FALSE(testsupport::FileExists(folders.Fallback()));
     first.Listen([&] { ++requests; });
 
     // A second claim in this process and one in another process both find it running,
     // and each request reaches it.
-    SingleInstance second(kName, folders.Both());
+    SingleInstance second = platform::SingleInstanceIn(kName, folders.Both());
     EXPECT_EQ(second.TryClaim(), Claim::OtherRunning);
     EXPECT_TRUE(second.AskToComeForward(3s));
     EXPECT_EQ(requests, 1);
@@ -109,7 +109,7 @@ TEST(SingleInstance, OneClaimsAndLaterStartsBringItForward) {
   }
   // Ended normally: the lock is free and the socket gone.
   EXPECT_FALSE(testsupport::FileExists(folders.Runtime() + "/zentrivo-launcher.sock"));
-  SingleInstance next(kName, folders.Both());
+  SingleInstance next = platform::SingleInstanceIn(kName, folders.Both());
   EXPECT_EQ(next.TryClaim(), Claim::First);
 }
 
@@ -118,7 +118,7 @@ TEST(SingleInstance, KilledHolderLeavesNoBlockingLock) {
   Holder holder(folders);
   ASSERT_TRUE(holder.WaitFor("first"));
   {
-    SingleInstance later(kName, folders.Both());
+    SingleInstance later = platform::SingleInstanceIn(kName, folders.Both());
     EXPECT_EQ(later.TryClaim(), Claim::OtherRunning);
     EXPECT_TRUE(later.AskToComeForward(3s));
     EXPECT_TRUE(holder.WaitFor("request"));
@@ -126,7 +126,7 @@ TEST(SingleInstance, KilledHolderLeavesNoBlockingLock) {
 
   holder.Kill();  // no clean-up: the lock file and the socket stay behind
   ASSERT_TRUE(testsupport::FileExists(folders.Runtime() + "/zentrivo-launcher.sock"));
-  SingleInstance after(kName, folders.Both());
+  SingleInstance after = platform::SingleInstanceIn(kName, folders.Both());
   ASSERT_EQ(after.TryClaim(), Claim::First);
   std::atomic<int> requests{0};
   after.Listen([&] { ++requests; });
@@ -155,7 +155,7 @@ void CheckFolderCases(const std::vector<FolderCase>& cases) {
     const mode_t umaskBefore = umask(022);
     umask(umaskBefore);
     c.prepare(folders);
-    SingleInstance instance(kName, c.folders(folders));
+    SingleInstance instance = platform::SingleInstanceIn(kName, c.folders(folders));
     const Claim claim = instance.TryClaim();
     umask(umaskBefore);
     EXPECT_EQ(claim, c.claim);
@@ -164,7 +164,7 @@ void CheckFolderCases(const std::vector<FolderCase>& cases) {
       continue;
     }
     const std::string expected = c.inFallback ? folders.Fallback() : folders.Runtime();
-    EXPECT_EQ(instance.Folder(), expected);
+    EXPECT_EQ(platform::InstanceFolder(instance), expected);
     EXPECT_EQ(ModeOf(expected), 0700u);
     EXPECT_TRUE(testsupport::FileExists(expected + "/zentrivo-launcher.lock"));
   }
@@ -235,7 +235,7 @@ TEST(SingleInstance, RefusesFoldersOfAnotherUser) {
 TEST(SingleInstance, IgnoresRequestsOfAnotherUser) {
   SKIP_UNLESS_ROOT("needs root to start a client as another user");
   Folders folders;
-  SingleInstance first(kName, folders.Both());
+  SingleInstance first = platform::SingleInstanceIn(kName, folders.Both());
   ASSERT_EQ(first.TryClaim(), Claim::First);
   std::atomic<int> requests{0};
   first.Listen([&] { ++requests; });

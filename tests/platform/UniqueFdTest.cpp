@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/file_write.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

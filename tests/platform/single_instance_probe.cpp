@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/single_instance.h"
+#include "platform/linux/single_instance_folders.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s NAME RUNTIME_FOLDER FALLBACK_BASE\n", argv[0]);
     return 2;
   }
-  platform::SingleInstance instance(argv[1], {argv[2], argv[3]});
+  platform::SingleInstance instance = platform::SingleInstanceIn(argv[1], {argv[2], argv[3]});
   switch (instance.TryClaim()) {
     case platform::SingleInstance::Claim::First:
       instance.Listen([] { Say("request"); });

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace testsupport {
 

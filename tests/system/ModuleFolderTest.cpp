@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "platform/paths.h"
 #include "system/ModuleFolder.h"
 #include "system/strutils.h"
 #include "tests/support/TestSupport.h"
@@ -11,4 +14,35 @@ TEST(ModuleFolder, IsTheFolderOfTheRunningProgram) {
   ASSERT_GT(n, 0);
   const std::string path(self, static_cast<std::size_t>(n));
   EXPECT_EQ(strutils::WideToMB(GetModuleFolder()), path.substr(0, path.rfind('/')));
+}
+
+TEST(ModuleFolder, CutsAtTheLastSeparatorAndARootKeepsIts) {
+  struct Case {
+    std::wstring file;
+    std::wstring folder;
+  };
+  std::vector<Case> cases = {
+      {L"/opt/launcher/zentrivo-launcher", L"/opt/launcher"},
+      {L"/zentrivo-launcher", L"/"},
+      {L"zentrivo-launcher", L""},
+      {L"", L""},
+  };
+  if (platform::kPathsHaveDrives) {
+    cases.insert(cases.end(), {
+        {L"C:\\Program Files (x86)\\Orvanta\\launcher.exe", L"C:\\Program Files (x86)\\Orvanta"},
+        {L"C:\\launcher.exe", L"C:\\"},
+        {L"C:/launcher.exe", L"C:/"},
+        {L"\\\\server\\share\\launcher.exe", L"\\\\server\\share"},
+    });
+  } else {
+    // A backslash is a character of a name here, and "C:" no drive.
+    cases.insert(cases.end(), {
+        {L"/opt/a\\b/launcher", L"/opt/a\\b"},
+        {L"C:\\launcher.exe", L""},
+        {L"C:/launcher.exe", L"C:"},
+    });
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderOfFile(c.file), c.folder) << strutils::WideToMB(c.file);
+  }
 }

@@ -1,5 +1,5 @@
-// An owned POSIX file descriptor. Header-only: the logging library, which links nothing
-// of ours, uses it too.
+// An owned POSIX file descriptor, for the Linux backend. Header-only: the logging library,
+// which links nothing of ours, and the tests use it too.
 #pragma once
 
 #include <unistd.h>
