@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -42,19 +41,10 @@ std::string LogFilePath() {
 
 }  // namespace
 
-std::string TimeStamp() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+std::tm LocalTime(std::time_t moment) {
   std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[40];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  char withMillis[48];
-  std::snprintf(withMillis, sizeof withMillis, "%.*s.%03d", static_cast<int>(n), text,
-                static_cast<int>(millis));
-  return withMillis;
+  localtime_r(&moment, &local);
+  return local;
 }
 
 void Append(const std::string& text) {
