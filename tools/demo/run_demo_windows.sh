@@ -50,6 +50,11 @@ else
   echo "creating the demo's Wine prefix (about two minutes)"
   wine wineboot -i >/dev/null 2>&1
 fi
+# Wine links the user's Downloads, Desktop, Documents... to the Linux home folder; the demo
+# keeps them inside its prefix, so the download lands there too.
+for link in "$ZENTRIVO_WINEPREFIX"/drive_c/users/*/*; do
+  [ -L "$link" ] && rm "$link" && mkdir "$link"
+done
 # The product's key under HKLM, as its installer leaves it (32-bit view, as the launcher
 # opens it): the launcher remembers the policy there.
 wine reg add 'HKLM\SOFTWARE\Orvanta Zentrivo' /reg:32 /f >/dev/null 2>&1
