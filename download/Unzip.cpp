@@ -14,6 +14,7 @@
 #include "app/Log.h"
 #include "download/ArchiveStream.h"
 #include "download/Cp437Conv.h"
+#include "download/EntryInflater.h"
 #include "platform/file_identity.h"
 #include "platform/file_write.h"
 #include "platform/paths.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* kFunction = "Unzip::ExtractZipFiles";
 constexpr const char* kTag = "FileDownloader";
-constexpr std::size_t kCopySize = 64 * 1024;
 
 // Names without the UTF-8 flag come in as code page 437. Zip tools on Unix write such
 // names in their own encoding instead (in practice UTF-8): an entry made on Unix whose
@@ -106,9 +106,13 @@ std::wstring ParentOf(const std::wstring& path) {
 // The entries of one open archive, unpacked one after another.
 class Extraction {
  public:
-  Extraction(wxZipInputStream& zip, const wxFile& archiveFile, const std::wstring& destination,
+  Extraction(wxZipInputStream& zip, ArchiveStream& archive, const std::wstring& destination,
              std::vector<std::wstring>& extractedFiles)
-      : zip_(zip), archiveFile_(archiveFile), destination_(destination), extracted_(extractedFiles) {}
+      : zip_(zip),
+        archive_(archive),
+        inflater_(archive),
+        destination_(destination),
+        extracted_(extractedFiles) {}
 
   // True when every entry was extracted and the archive ended cleanly after them.
   bool Run() {
@@ -141,7 +145,7 @@ class Extraction {
     }
     const std::wstring path = destination_ + platform::kPathSeparator + name;
     // Writing over the archive would cut off the entries still to come.
-    if (!StaysInside(name) || platform::IsSameFile(archiveFile_, path)) {
+    if (!StaysInside(name) || platform::IsSameFile(archive_.File(), path)) {
       ZLOG(kFunction, kTag, 4, "Can not read zip entry :", Shown(name));
       return false;
     }
@@ -158,6 +162,16 @@ class Extraction {
       ZLOG(kFunction, kTag, 4, "Can not read zip entry :", name);
       return false;
     }
+    // Opening the entry read its local header, whose own name and extra field lengths
+    // decide where the data starts: the archive stands there now. Sizes and CRC come from
+    // the central directory, which has them even when the local header defers them to a
+    // descriptor after the data.
+    const EntryInflater::Entry data{archive_.TellI(),
+                                    entry.GetMethod(),
+                                    (entry.GetFlags() & wxZIP_ENCRYPTED) != 0,
+                                    entry.GetCompressedSize(),
+                                    entry.GetSize(),
+                                    entry.GetCrc()};
     // Most writers leave out folder entries: the folders on the way are made here, all
     // of them inside the destination.
     platform::CreateFolders(ParentOf(path), std::nullopt);
@@ -166,14 +180,13 @@ class Extraction {
       ZLOG(kFunction, kTag, 4, "Can not create file :", path);
       return false;
     }
-    if (const int error = _CopyContent(file); error != 0) {
+    const EntryInflater::Result result = inflater_.Unpack(data, file);
+    if (result.outcome == EntryInflater::Outcome::kWriteFailed) {
       file.Discard();
-      ZLOG(kFunction, kTag, 4, "Can not write zip entry :", name, ", error: ", error);
+      ZLOG(kFunction, kTag, 4, "Can not write zip entry :", name, ", error: ", result.writeError);
       return false;
     }
-    // The size and CRC are checked once the entry has been read to its end: a mismatch
-    // or damaged data shows as an error instead of the entry's end.
-    if (zip_.GetLastError() != wxSTREAM_EOF) {
+    if (result.outcome == EntryInflater::Outcome::kDamaged) {
       file.Discard();
       ZLOG(kFunction, kTag, 4, "Damaged zip entry :", name);
       return false;
@@ -188,20 +201,9 @@ class Extraction {
     return true;
   }
 
-  // Copies the open entry into the file; 0 or the error of the write that failed.
-  int _CopyContent(platform::WritableFile& file) {
-    std::unique_ptr<char[]> buffer(new char[kCopySize]);
-    while (!zip_.Eof()) {
-      zip_.Read(buffer.get(), kCopySize);
-      const std::size_t count = zip_.LastRead();
-      if (count == 0) break;
-      if (const int error = file.Write(buffer.get(), count); error != 0) return error;
-    }
-    return 0;
-  }
-
   wxZipInputStream& zip_;
-  const wxFile& archiveFile_;
+  ArchiveStream& archive_;
+  EntryInflater inflater_;
   const std::wstring& destination_;
   std::vector<std::wstring>& extracted_;
 };
@@ -220,5 +222,5 @@ bool Unzip::ExtractZipFiles(const std::wstring& archivePath, const std::wstring&
   // 437, as the ZIP format has them.
   Cp437Conv names;
   wxZipInputStream zip(archive, names);
-  return Extraction(zip, archive.File(), destination, extractedFiles).Run();
+  return Extraction(zip, archive, destination, extractedFiles).Run();
 }

@@ -8,6 +8,10 @@
 #           every test                                               (build-asan/)
 #   tsan    ThreadSanitizer build, the tests that run threads        (build-tsan/)
 #   fuzz    scripts/fuzz.sh 20, when that script is there
+#   windows the Windows program and its tests built with mingw-w64 (scripts/build-windows.sh,
+#           build-windows/), the tests run under Wine in Xvfb; ZENTRIVO_SKIP_WINDOWS=1 skips
+#           it. The first run on a machine builds the Windows libraries into a cache outside
+#           the repository (about half an hour), later runs take a few minutes.
 # Arguments are passed to CMake's configure step of every build.
 # ZENTRIVO_STAGES=normal,asan picks stages; ZENTRIVO_TESTS=<regex> picks tests (ctest -R).
 # The checked builds write every finding, also one of a child process that a test starts,
@@ -15,7 +19,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTRIVO_BUILD_DIR:-$root/build}
-stages=${ZENTRIVO_STAGES:-normal,package,asan,tsan,fuzz}
+stages=${ZENTRIVO_STAGES:-normal,package,asan,tsan,fuzz,windows}
 tests_regex=${ZENTRIVO_TESTS:-}
 suppressions=$root/scripts/sanitizers
 cmake_args=("$@")
@@ -94,6 +98,15 @@ stage_fuzz() {
   else
     echo "no scripts/fuzz.sh; nothing to fuzz"
   fi
+}
+
+stage_windows() {
+  if [ "${ZENTRIVO_SKIP_WINDOWS:-0}" = 1 ]; then
+    echo "skipped: ZENTRIVO_SKIP_WINDOWS=1"
+    return 0
+  fi
+  ZENTRIVO_WINDOWS_BUILD_DIR=$build-windows "$root/scripts/build-windows.sh" --tests -DZENTRIVO_WERROR=ON
+  run_ctest "$build-windows"
 }
 
 "$root/scripts/install-deps.sh"

@@ -1,21 +1,14 @@
 // Files and folders through CreateFileW, WriteFile, DeleteFileW and CreateDirectoryW.
 // Permission bits of archive entries mean nothing to Windows and are not applied; a
-// private folder gets a protected access list that grants its owner alone.
+// private folder gets a protected access list that grants the user alone.
 #include "platform/file_write.h"
 
 #include <windows.h>
-#include <sddl.h>
+
+#include "platform/win32/user_only_security.h"
 
 namespace platform {
 namespace {
-
-// Full access for the folder's owner, inherited by everything created in it; no entry
-// inherited from the parent ("P").
-constexpr wchar_t kOwnerOnly[] = L"D:P(A;OICI;FA;;;OW)";
-
-struct LocalFreeDeleter {
-  void operator()(void* memory) const { LocalFree(memory); }
-};
 
 bool IsFolder(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -86,15 +79,11 @@ bool CreateFolders(const std::wstring& path, std::optional<std::uint32_t>) {
 }
 
 int CreatePrivateFolder(const std::wstring& path) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnly, SDDL_REVISION_1, &descriptor,
-                                                            nullptr)) {
-    return static_cast<int>(GetLastError());
-  }
-  const std::unique_ptr<void, LocalFreeDeleter> owned(descriptor);
+  const win32::SecurityDescriptor descriptor = win32::UserOnlySecurity(true);
+  if (!descriptor) return static_cast<int>(GetLastError());
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof attributes;
-  attributes.lpSecurityDescriptor = descriptor;
+  attributes.lpSecurityDescriptor = descriptor.get();
   attributes.bInheritHandle = FALSE;
   if (!CreateDirectoryW(path.c_str(), &attributes)) return static_cast<int>(GetLastError());
   return 0;

@@ -4,7 +4,8 @@
 #include "platform/single_instance.h"
 
 #include <windows.h>
-#include <sddl.h>
+
+#include "platform/win32/user_only_security.h"
 
 #include <atomic>
 #include <thread>
@@ -15,8 +16,6 @@ namespace {
 
 constexpr char kRequest = 'F';
 constexpr char kConfirmation = 'K';
-// Full access for the owner of the pipe alone, and never from another machine.
-constexpr wchar_t kOwnerOnly[] = L"D:P(A;;GA;;;OW)";
 
 using Clock = std::chrono::steady_clock;
 
@@ -168,12 +167,13 @@ void Answer(HANDLE pipe, HANDLE stop, const std::function<void()>& onRequest) {
 
 void ServeRequests(const std::wstring& name, HANDLE stop, const std::function<void()>& onRequest,
                    std::atomic<int>& error) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnly, SDDL_REVISION_1, &descriptor, nullptr)) {
+  // The user's own processes alone may ask; nobody from another machine.
+  const win32::SecurityDescriptor descriptor = win32::UserOnlySecurity(false);
+  if (!descriptor) {
     error = static_cast<int>(GetLastError());
     return;
   }
-  SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
   Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   while (event && WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
     Handle pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
@@ -195,7 +195,6 @@ void ServeRequests(const std::wstring& name, HANDLE stop, const std::function<vo
     if (connected) Answer(pipe.Get(), stop, onRequest);
     DisconnectNamedPipe(pipe.Get());
   }
-  LocalFree(descriptor);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <unistd.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "download/Cp437Conv.h"
@@ -23,10 +25,14 @@ using testsupport::CountLinesContaining;
 using testsupport::FileExists;
 using testsupport::LogFile;
 
+constexpr int kStored = 0;
+constexpr int kDeflated = 8;
+
 struct Entry {
   std::string name;
   std::string data;
   int mode = 0100644;  // Unix mode with the file type bits
+  int method = kDeflated;
 };
 
 // A ZIP written by Python's zipfile with exactly these entries, in this order.
@@ -35,17 +41,17 @@ void PythonZip(const std::string& archive, const std::vector<Entry>& entries) {
       "import sys, zipfile\n"
       "args = sys.argv[2:]\n"
       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "    for i in range(0, len(args), 3):\n"
+      "    for i in range(0, len(args), 4):\n"
       "        info = zipfile.ZipInfo(args[i])\n"
       "        mode = int(args[i + 2])\n"
       "        info.create_system = 3\n"
       "        info.external_attr = mode << 16\n"
       "        if args[i].endswith('/'): info.external_attr |= 0x10\n"
-      "        info.compress_type = zipfile.ZIP_DEFLATED\n"
+      "        info.compress_type = int(args[i + 3])\n"
       "        z.writestr(info, args[i + 1])\n";
   std::vector<std::string> argv = {"/usr/bin/python3", "-c", script, archive};
   for (const Entry& entry : entries) {
-    argv.insert(argv.end(), {entry.name, entry.data, std::to_string(entry.mode)});
+    argv.insert(argv.end(), {entry.name, entry.data, std::to_string(entry.mode), std::to_string(entry.method)});
   }
   const auto result = testsupport::RunProcess(argv);
   ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -73,14 +79,18 @@ void PatchName(const std::string& archive, const std::string& placeholder, const
   testsupport::WriteFile(archive, bytes);
 }
 
-// Where the two headers of an entry keep its name and CRC.
+// Where the two headers of an entry keep its fields.
 struct Header {
   std::string signature;
   std::size_t nameAt;
+  std::size_t flagsAt;
+  std::size_t methodAt;
   std::size_t crcAt;
+  std::size_t compressedSizeAt;
+  std::size_t sizeAt;
 };
-const Header kLocalHeader{"PK\x03\x04", 30, 14};
-const Header kCentralHeader{"PK\x01\x02", 46, 16};
+const Header kLocalHeader{"PK\x03\x04", 30, 6, 8, 14, 18, 22};
+const Header kCentralHeader{"PK\x01\x02", 46, 8, 10, 16, 20, 24};
 
 // Applies a change to the entry's header of the given kind; false when there is none.
 bool ChangeHeader(std::string& bytes, const Header& header, const std::string& name,
@@ -102,6 +112,21 @@ void SpoilCrc(const std::string& archive, const std::string& name) {
     ASSERT_TRUE(ChangeHeader(bytes, header, name, [&](std::size_t at) { bytes[at + header.crcAt] ^= 0x5a; }));
   }
   testsupport::WriteFile(archive, bytes);
+}
+
+// A damage that gives one field of the entry a new value (little-endian, of the field's
+// width in bytes) in both headers alike: the archive says the same thing everywhere.
+std::function<void(const std::string&)> SetField(const std::string& name, std::size_t Header::*field,
+                                                 std::uint32_t value, int width) {
+  return [=](const std::string& archive) {
+    std::string bytes = testsupport::ReadFile(archive);
+    for (const Header& header : {kLocalHeader, kCentralHeader}) {
+      ASSERT_TRUE(ChangeHeader(bytes, header, name, [&](std::size_t at) {
+        for (int i = 0; i < width; ++i) bytes[at + header.*field + i] = static_cast<char>(value >> (8 * i));
+      }));
+    }
+    testsupport::WriteFile(archive, bytes);
+  };
 }
 
 // The central directory breaks off at the entry's record.
@@ -316,6 +341,43 @@ TEST_F(UnzipTest, HostileArchivesFailAtTheEntryTheyBreak) {
        "Damaged zip entry :setup.exe",
        {"first.exe"},
        {"setup.exe", "later.exe"}},
+      {"CRC of a stored entry that does not match",
+       {{"first.exe", "f"}, {"setup.exe", bulk, 0100644, kStored}, {"later.exe", "l"}},
+       [](const std::string& archive) { SpoilCrc(archive, "setup.exe"); },
+       "Damaged zip entry :setup.exe",
+       {"first.exe"},
+       {"setup.exe", "later.exe"}},
+      // The CRC still matches in these two: only the sizes tell.
+      {"size declared one byte short of the data",
+       {{"first.exe", "f"}, {"setup.exe", bulk}, {"later.exe", "l"}},
+       SetField("setup.exe", &Header::sizeAt, bulk.size() - 1, 4),
+       "Damaged zip entry :setup.exe",
+       {"first.exe"},
+       {"setup.exe", "later.exe"}},
+      {"size declared one byte beyond the data",
+       {{"first.exe", "f"}, {"setup.exe", bulk}, {"later.exe", "l"}},
+       SetField("setup.exe", &Header::sizeAt, bulk.size() + 1, 4),
+       "Damaged zip entry :setup.exe",
+       {"first.exe"},
+       {"setup.exe", "later.exe"}},
+      {"compressed data that ends before its deflate stream",
+       {{"first.exe", "f"}, {"setup.exe", bulk}, {"later.exe", "l"}},
+       SetField("setup.exe", &Header::compressedSizeAt, 10, 4),
+       "Damaged zip entry :setup.exe",
+       {"first.exe"},
+       {"setup.exe", "later.exe"}},
+      {"compression method not supported",
+       {{"first.exe", "f"}, {"setup.exe", bulk}, {"later.exe", "l"}},
+       SetField("setup.exe", &Header::methodAt, 12, 2),  // bzip2
+       "Damaged zip entry :setup.exe",
+       {"first.exe"},
+       {"setup.exe", "later.exe"}},
+      {"encrypted entry",
+       {{"first.exe", "f"}, {"setup.exe", bulk, 0100644, kStored}, {"later.exe", "l"}},
+       SetField("setup.exe", &Header::flagsAt, 1, 2),
+       "Damaged zip entry :setup.exe",
+       {"first.exe"},
+       {"setup.exe", "later.exe"}},
       {"archive cut in the middle",
        {{"first.exe", bulk}, {"setup.exe", bulk}},
        CutInHalf,
@@ -496,6 +558,141 @@ TEST_F(UnzipTest, AFullDiskFailsTheEntryAndRemovesItsFile) {
   EXPECT_EQ(CountLinesContaining(LogFile(), line), before + 1);
   EXPECT_FALSE(FileExists(disk / "setup.exe"));
   EXPECT_FALSE(FileExists(disk / "installer.zip"));
+}
+
+// Zips every file of a folder with Python's zipfile in the layout asked for: stored or
+// deflated; the sizes and CRC in a descriptor after the data (as a writer that cannot seek
+// back leaves them); a ZIP64 field in the local header that the central directory lacks.
+// Fails unless the headers show that layout and zipfile reads each file back unchanged.
+void PythonLayoutZip(const std::string& folder, const std::string& archive, int method, bool descriptor,
+                     bool localZip64) {
+  const std::string script =
+      "import os, struct, sys, zipfile\n"
+      "src, out, method = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+      "descriptor, zip64 = sys.argv[4] == '1', sys.argv[5] == '1'\n"
+      "class Unseekable:\n"
+      "    def __init__(self, f): self.f = f\n"
+      "    def write(self, b): return self.f.write(b)\n"
+      "    def flush(self): self.f.flush()\n"
+      "names = sorted(os.listdir(src))\n"
+      "with open(out, 'wb') as raw:\n"
+      "    with zipfile.ZipFile(Unseekable(raw) if descriptor else raw, 'w') as z:\n"
+      "        for name in names:\n"
+      "            info = zipfile.ZipInfo(name)\n"
+      "            info.compress_type = method\n"
+      "            with open(os.path.join(src, name), 'rb') as f, z.open(info, 'w', force_zip64=zip64) as w:\n"
+      "                w.write(f.read())\n"
+      "data = open(out, 'rb').read()\n"
+      "with zipfile.ZipFile(out) as z:\n"
+      "    for info in z.infolist():\n"
+      "        at = info.header_offset\n"
+      "        flags, = struct.unpack('<H', data[at + 6:at + 8])\n"
+      "        extra, = struct.unpack('<H', data[at + 28:at + 30])\n"
+      "        assert bool(flags & 8) == descriptor, info.filename\n"
+      "        assert (extra > len(info.extra)) == zip64, info.filename\n"
+      "        assert info.compress_type == method, info.filename\n"
+      "        assert z.read(info) == open(os.path.join(src, info.filename), 'rb').read()\n";
+  const auto result = testsupport::RunProcess({"/usr/bin/python3", "-c", script, folder, archive,
+                                               std::to_string(method), descriptor ? "1" : "0",
+                                               localZip64 ? "1" : "0"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+// Bytes that do not compress, longer than any buffer of the extraction.
+std::string NoiseBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string TextBytes(std::size_t lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) text += "line " + std::to_string(i) + " of the release notes\n";
+  return text;
+}
+
+// Every way the writers lay out an entry's data comes out byte for byte: the data starts
+// where the local header's own lengths say, and the sizes and CRC hold whether the local
+// header carries them or defers them to a descriptor.
+TEST_F(UnzipTest, EveryLayoutOfEntryDataComesOutByteForByte) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"empty.txt", ""},
+      {"noise.bin", NoiseBytes(700 * 1024 + 13)},
+      {"one.txt", "1"},
+      {"text.txt", TextBytes(40000)},  // about 1.2 MiB, inflates in many blocks
+  };
+  for (const auto& [name, data] : files) testsupport::WriteFile(source_ / name, data);
+
+  const struct {
+    std::string what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"zipfile stored", [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kStored, false, false); }},
+      {"zipfile deflated", [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kDeflated, false, false); }},
+      {"zipfile stored, descriptor",
+       [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kStored, true, false); }},
+      {"zipfile deflated, descriptor",
+       [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kDeflated, true, false); }},
+      {"zipfile stored, longer local extra",
+       [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kStored, false, true); }},
+      {"zipfile deflated, longer local extra",
+       [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kDeflated, false, true); }},
+      {"zipfile stored, descriptor, longer local extra",
+       [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kStored, true, true); }},
+      {"zipfile deflated, descriptor, longer local extra",
+       [&](const std::string& a) { PythonLayoutZip(source_.Path(), a, kDeflated, true, true); }},
+      // Info-ZIP writing into a pipe: descriptors, and local extra fields longer than the
+      // central ones.
+      {"Info-ZIP streamed",
+       [&](const std::string& a) {
+         const auto result = testsupport::RunProcess(
+             {"/bin/sh", "-c", "cd \"$1\" && zip -q -r - . | cat > \"$2\"", "sh", source_.Path(), a});
+         ASSERT_EQ(result.exitCode, 0) << result.output;
+       }},
+      {"Info-ZIP stored", [&](const std::string& a) { InfoZip(source_.Path(), a, "-0"); }},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.what);
+    testsupport::TempDir archives;
+    testsupport::TempDir destination;
+    item.make(archives / "installer.zip");
+    std::vector<std::wstring> extracted;
+    ASSERT_TRUE(Unzip::ExtractZipFiles(strutils::MBToWide(archives / "installer.zip"),
+                                       strutils::MBToWide(destination.Path()), extracted));
+    EXPECT_EQ(extracted.size(), files.size());
+    for (const auto& [name, data] : files) {
+      EXPECT_TRUE(testsupport::ReadFile(destination / name) == data) << name;  // no megabytes in the report
+    }
+  }
+}
+
+// An entry that inflates to far more than its headers declare is stopped at the declared
+// size: on a disk too small for what it would inflate to, it fails as damaged, not as
+// a full disk.
+TEST_F(UnzipTest, AnEntryThatInflatesPastItsDeclaredSizeStopsThere) {
+  SKIP_UNLESS_ROOT("mounting a small file system needs root");
+  testsupport::WriteFile(source_ / "readme.txt", "read me");
+  testsupport::WriteFile(source_ / "setup.exe", std::string(24 << 20, '\0'), 0755);  // deflates to ~25 KiB
+  testsupport::TempDir archives;
+  const std::string archive = archives / "installer.zip";
+  InfoZip(source_.Path(), archive, "-D");
+  SetField("setup.exe", &Header::sizeAt, 4096, 4)(archive);
+  testsupport::TempDir disk;
+  const testsupport::SmallDisk small(disk.Path(), "size=1m,mode=0700");
+  if (!small.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << small.Error();
+  const int damaged = CountLinesContaining(LogFile(), "Damaged zip entry :setup.exe");
+  const int full = CountLinesContaining(LogFile(), "Can not write zip entry :setup.exe");
+
+  std::vector<std::wstring> extracted;
+  EXPECT_FALSE(Unzip::ExtractZipFiles(strutils::MBToWide(archive), strutils::MBToWide(disk.Path()), extracted));
+  EXPECT_EQ(CountLinesContaining(LogFile(), "Damaged zip entry :setup.exe"), damaged + 1);
+  EXPECT_EQ(CountLinesContaining(LogFile(), "Can not write zip entry :setup.exe"), full);
+  EXPECT_FALSE(FileExists(disk / "setup.exe"));
+  EXPECT_EQ(testsupport::ReadFile(disk / "readme.txt"), "read me");
 }
 
 }  // namespace

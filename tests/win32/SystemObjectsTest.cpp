@@ -6,6 +6,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <aclapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -73,6 +74,36 @@ TEST(Win32Files, APrivateFolderIsMadeOnceOnly) {
   platform::WritableFile file;
   ASSERT_EQ(file.Create(folder + L"\\inside"), 0);
   file.Discard();
+  RemoveDirectoryW(folder.c_str());
+}
+
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+TEST(Win32Files, APrivateFolderGrantsItsUserAlone) {
+  if (UnderWine()) GTEST_SKIP() << "Wine does not keep the access list given to CreateDirectoryW";
+  const std::wstring folder = FreshFolder(L"private-acl");
+  ASSERT_EQ(platform::CreatePrivateFolder(folder), 0);
+  // One entry, for this user, and nothing inherited from the parent.
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &acl, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_NE(acl, nullptr);
+  EXPECT_EQ(acl->AceCount, 1);
+  void* ace = nullptr;
+  ASSERT_TRUE(GetAce(acl, 0, &ace));
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  unsigned char user[256];
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+  CloseHandle(token);
+  EXPECT_TRUE(EqualSid(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart,
+                       reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+  LocalFree(descriptor);
   RemoveDirectoryW(folder.c_str());
 }
 
