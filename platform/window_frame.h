@@ -1,6 +1,7 @@
-// The frame of top-level windows. On Windows a top-level window whose style has neither
-// caption nor border bits is a bare popup: no title bar, no frame. GTK instead asks the
-// window manager for a border unless the style says "no border" explicitly.
+// The frame of top-level windows. A top-level window whose style has neither caption nor
+// border bits is meant as a bare popup: no title bar, no frame. The toolkits do not make it
+// so by themselves: GTK asks the window manager for a border and the Windows toolkit draws a
+// thin one, unless the style says "no border" explicitly.
 #pragma once
 
 namespace platform {
