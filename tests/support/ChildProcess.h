@@ -1,6 +1,9 @@
 // A program the test starts and owns: started with its arguments and environment, waited
 // for until it is ready, and at the end stopped (SIGTERM, then SIGKILL after a grace
 // period) and always reaped, so no test leaves a server or a launcher behind.
+// In the Windows build (under Wine) a program whose name does not end in ".exe" is a Linux
+// program (the servers, the shell): Wine starts it, and a small shell wrapper of ours
+// gives it what Wine does not (see ChildProcess_windows.cpp).
 #pragma once
 
 #include <sys/types.h>
@@ -10,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "tests/support/OwnedHandle.h"
+#else
 #include "platform/linux/unique_fd.h"
+#endif
 
 namespace testsupport {
 
@@ -64,8 +71,20 @@ class ChildProcess {
   bool Reap(bool block);
 
   pid_t pid_ = -1;
+#ifdef _WIN32
+  void StartWindowsProgram(const std::vector<std::string>& argv, const Options& options);
+  void StartLinuxProgram(const std::vector<std::string>& argv, const Options& options);
+  void SignalLinuxProgram(const char* signal);
+  std::string OutputPath() const;
+
+  OwnedHandle process_;  // a Windows program
+  OwnedHandle input_;    // our end of its standard input
+  std::string folder_;  // the wrapper's files of a Linux program: pid, out, err, rc, stop
+  bool linux_ = false;
+#else
   platform::UniqueFd input_;   // our end of the program's standard input
   platform::UniqueFd output_;  // our end of the program's standard output, when a pipe
+#endif
   std::string outputFile_;
   std::string read_;  // what came through the pipe so far
   std::optional<int> exitCode_;

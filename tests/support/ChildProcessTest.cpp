@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <string>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -15,8 +17,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testsupport::ChildProcess;
 
+#ifdef _WIN32
+// The programs here are Linux programs (under Wine their pid is a Linux one): gone for
+// good once /proc no longer lists them.
+constexpr int SIGKILL = 9;
+bool Gone(pid_t pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+#else
 // True once the process is gone for good (ended and reaped).
 bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+#endif
 
 TEST(ChildProcess, StopEndsAProgramThatIgnoresSigtermAndReapsIt) {
   pid_t pid = 0;

@@ -18,7 +18,11 @@ std::string LauncherFolder::Install(const std::string& buildPath, const std::str
   return target;
 }
 
+#ifdef _WIN32
+void LauncherFolder::AddLogger() const { CopyFile(BuildDir() + "/Logger.dll", folder_ / "Logger.dll"); }
+#else
 void LauncherFolder::AddLogger() const { CopyFile(BuildDir() + "/libLogger.so", folder_ / "libLogger.so"); }
+#endif
 
 void LauncherFolder::AddCa(const std::string& caName, const std::string& asName) const {
   CopyFile(TestCertificates() + "/" + caName + ".crt", folder_ / asName);

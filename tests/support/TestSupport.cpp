@@ -2,6 +2,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <process.h>
+#include <stdlib.h>
+
+#include <atomic>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,13 +21,37 @@
 namespace testsupport {
 namespace fs = std::filesystem;
 
+namespace {
+
+#ifdef _WIN32
+// The C runtime of Windows has neither mkdtemp nor setenv: its own calls instead.
+std::string MakeTempFolder(const std::string& base) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string name = base + "/tmp." + std::to_string(_getpid()) + "." + std::to_string(counter++);
+    if (fs::create_directory(name)) return name;
+  }
+  throw std::runtime_error("no temporary folder");
+}
+
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+// An empty value removes the variable.
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#else
+std::string MakeTempFolder(const std::string& base) {
+  std::string pattern = base + "/tmp.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+#endif
+
+}  // namespace
+
 TempDir::TempDir() {
   const char* sandbox = std::getenv("ZENTRIVO_TEST_SANDBOX");
   std::string base = sandbox != nullptr ? sandbox : "/tmp";
   fs::create_directories(base);
-  std::string pattern = base + "/tmp.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  path_ = MakeTempFolder(base);
 }
 
 TempDir::~TempDir() {
@@ -91,7 +121,7 @@ int CountLinesContaining(const std::string& path, const std::string& text) {
 }
 
 void PrepareSandbox(const char* programPath) {
-  const std::string program = fs::path(programPath != nullptr ? programPath : "test").filename();
+  const std::string program = fs::path(programPath != nullptr ? programPath : "test").filename().string();
   const std::string sandbox = std::string(ZENTRIVO_BUILD_DIR_PATH) + "/test-sandbox/" + program;
   fs::create_directories(sandbox);
   const std::pair<const char*, std::string> variables[] = {
