@@ -23,12 +23,15 @@
 #include "download/FileDownloader.h"
 #include "download/ProgressIndicator.h"
 #include "platform/internet.h"
+#include "platform/known_folders.h"
+#include "system/strutils.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/RootOnly.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TinyProxy.h"
+#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -51,15 +54,25 @@ class LogLines {
   int before_;
 };
 
+#ifdef _WIN32
+// Windows has no redirect for the Downloads folder: it is the Wine prefix's own, so the
+// tests of this program take it one at a time (see CMakeLists.txt).
+std::string InstallerFolder() {
+  std::wstring downloads;
+  EXPECT_EQ(platform::GetKnownFolderPath(platform::KnownFolder::Downloads, downloads), 0);
+  return strutils::WideToMB(downloads) + "\\Orvanta_Zentrivo_Installer";
+}
+#else
 std::string InstallerFolder() {
   return std::string(std::getenv("XDG_DOWNLOAD_DIR")) + "/Orvanta_Zentrivo_Installer";
 }
+#endif
 
 std::vector<std::string> FolderContents(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   }
   return names;
 }
@@ -157,6 +170,8 @@ TEST_F(DownloadTest, AConnectionResetMidBodyFails) {
 }
 
 TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
+  SKIP_ON_WINDOWS("WinINet takes the system's proxy settings, not the environment's");
+#ifndef _WIN32
   testsupport::TempDir work;
   // The host does not exist: only the proxy (our server) can answer.
   const testsupport::ScopedEnv proxy("http_proxy", Url(""));
@@ -164,11 +179,14 @@ TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
   const testsupport::ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
   EXPECT_EQ(Fetch("http://zentrivo-downloads.invalid/bytes/2000/setup.zip", work / "setup.zip"), 0);
   EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(2000));
+#endif
 }
 
 // The proxy of the policy channel's tests (tinyproxy, asking for credentials) carries
 // the download too.
 TEST_F(DownloadTest, GoesThroughAnHttpProxyWithCredentials) {
+  SKIP_ON_WINDOWS("WinINet takes the system's proxy settings, not the environment's");
+#ifndef _WIN32
   testsupport::TempDir work;
   const testsupport::TinyProxy proxy({0, "tunnel-user", "s3cr.et-pw"});
   const testsupport::ScopedEnv proxyEnv("http_proxy", "http://tunnel-user:s3cr%2Eet-pw@" + proxy.Address());
@@ -178,6 +196,7 @@ TEST_F(DownloadTest, GoesThroughAnHttpProxyWithCredentials) {
   EXPECT_EQ(Fetch(Url("/bytes/2000/setup.zip"), work / "setup.zip"), 0);
   EXPECT_EQ(testsupport::ReadFile(work / "setup.zip"), GeneratedBytes(2000));
   EXPECT_EQ(proxy.Requests("GET " + Url("/bytes/2000/setup.zip")), 1) << proxy.LogText();
+#endif
 }
 
 TEST_F(DownloadTest, ServersThatGoQuietTimeOut) {
@@ -271,6 +290,7 @@ TEST_F(DownloadTest, DownloadsIntoAFreshInstallerFolder) {
 // The folder is its owner's alone from the moment it exists, whatever the umask and
 // whatever an earlier run left: nobody else can swap the archive before it is unpacked.
 TEST_F(DownloadTest, TheInstallerFolderIsMadeForItsOwnerAlone) {
+  SKIP_ON_WINDOWS(ZENTRIVO_NO_UNIX_MODES);
   testsupport::WriteFile(InstallerFolder() + "/left-over.zip", "old");
   ASSERT_EQ(chmod(InstallerFolder().c_str(), 0777), 0);
   const mode_t oldMask = umask(0);

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,11 +14,13 @@
 #include "download/Cp437Conv.h"
 #include "download/FileDownloader.h"
 #include "download/Unzip.h"
+#include "platform/paths.h"
 #include "system/strutils.h"
 #include "tests/support/RootOnly.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestLocations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -141,6 +144,13 @@ void CutInHalf(const std::string& archive) {
   testsupport::WriteFile(archive, bytes.substr(0, bytes.size() / 2));
 }
 
+// Windows files carry no Unix permission bits: the checks of them hold on Linux only.
+#ifdef _WIN32
+constexpr bool kUnixModes = false;
+#else
+constexpr bool kUnixModes = true;
+#endif
+
 mode_t Umask() {
   const mode_t mask = umask(022);
   umask(mask);
@@ -188,7 +198,9 @@ TEST_F(UnzipTest, InfoZipArchiveWithTheInstallerAtItsRoot) {
   EXPECT_TRUE(Unpack());
   EXPECT_EQ(installer_, folder_ / "setup.exe");
   EXPECT_EQ(testsupport::ReadFile(installer_), "installer bytes");
-  EXPECT_EQ(ModeOf(installer_), 0755 & ~Umask());  // still executable
+  if (kUnixModes) {
+    EXPECT_EQ(ModeOf(installer_), 0755 & ~Umask());  // still executable
+  }
   EXPECT_EQ(testsupport::ReadFile(folder_ / "docs/readme.txt"), "read me");
   EXPECT_FALSE(FileExists(Archive()));
 }
@@ -235,7 +247,7 @@ TEST_F(UnzipTest, EntriesThatLeaveTheFolderAreRefused) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::string shown = name;
-    for (char& c : shown) c = c == '\\' ? '/' : c;
+    for (char& c : shown) c = c == '\\' || c == '/' ? static_cast<char>(platform::kPathSeparator) : c;
     const std::string line = "Can not read zip entry :" + shown;
     const int before = CountLinesContaining(LogFile(), line);
     PythonZip(Archive(), {{"good.exe", "g"}, {name, "evil"}, {"later.exe", "l"}});
@@ -250,6 +262,7 @@ TEST_F(UnzipTest, EntriesThatLeaveTheFolderAreRefused) {
 }
 
 TEST_F(UnzipTest, RestoresPermissionBitsWithoutSpecialOnes) {
+  SKIP_ON_WINDOWS(ZENTRIVO_NO_UNIX_MODES);
   PythonZip(Archive(), {{"setup.exe", "s", 0104755},  // set-uid in the archive
                         {"private.txt", "p", 0100600},
                         {"group.sh", "g", 0102775},     // set-gid
@@ -267,6 +280,7 @@ TEST_F(UnzipTest, RestoresPermissionBitsWithoutSpecialOnes) {
 // A file made by the extraction gets the archive's bits as the umask lets them through; a
 // file that was there already is emptied and gets them too.
 TEST_F(UnzipTest, FilesNewAndOldGetTheArchivesBitsWithinTheUmask) {
+  SKIP_ON_WINDOWS(ZENTRIVO_NO_UNIX_MODES);
   struct Case {
     const char* what;
     mode_t mask;
@@ -425,7 +439,11 @@ TEST_F(UnzipTest, HostileArchivesFailAtTheEntryTheyBreak) {
     SCOPED_TRACE(item.what);
     testsupport::TempDir downloads;  // owner-only, as a user's own Downloads folder
     const std::string folder = downloads / "Orvanta_Zentrivo_Installer";
+#ifdef _WIN32
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+#else
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+#endif
     const std::string archive = folder + "/installer.zip";
     PythonZip(archive, item.entries);
     if (item.damage) item.damage(archive);
@@ -439,8 +457,10 @@ TEST_F(UnzipTest, HostileArchivesFailAtTheEntryTheyBreak) {
     EXPECT_FALSE(FileExists(archive));
     for (const std::string& name : item.left) EXPECT_TRUE(FileExists(folder + "/" + name)) << name;
     for (const std::string& name : item.gone) EXPECT_FALSE(FileExists(folder + "/" + name)) << name;
-    EXPECT_EQ(ModeOf(downloads.Path()), 0700u);
-    EXPECT_EQ(ModeOf(folder), 0700u);
+    if (kUnixModes) {
+      EXPECT_EQ(ModeOf(downloads.Path()), 0700u);
+      EXPECT_EQ(ModeOf(folder), 0700u);
+    }
   }
 }
 
@@ -450,7 +470,12 @@ TEST_F(UnzipTest, TheArchiveIsKnownByIdentityNotByName) {
   PythonZip(Archive(), {{"first.exe", "f"}, {"installer.zip", "x"}, {"setup.exe", "s"}});
   const std::string bytes = testsupport::ReadFile(Archive());
   testsupport::TempDir links;
+#ifdef _WIN32
+  // Under Wine a link of the Linux file system is what the program follows.
+  ASSERT_EQ(testsupport::RunProcess({"ln", "-s", folder_.Path(), links / "installer"}).exitCode, 0);
+#else
   ASSERT_EQ(symlink(folder_.Path().c_str(), (links / "installer").c_str()), 0);
+#endif
   std::vector<std::wstring> files;
   EXPECT_FALSE(Unzip::ExtractZipFiles(strutils::MBToWide(Archive()), strutils::MBToWide(links / "installer"),
                                       files));
@@ -528,6 +553,7 @@ TEST(Cp437ConvTest, AgreesWithPythonsCodecOnEveryByte) {
 // A folder entry for the destination itself ("./") does not hand its mode to the
 // installer folder, which stays its owner's alone.
 TEST_F(UnzipTest, TheInstallerFolderKeepsItsMode) {
+  SKIP_ON_WINDOWS(ZENTRIVO_NO_UNIX_MODES);
   const ScopedUmask open(0);
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0700), 0);
   PythonZip(Archive(), {{"./", "", 040777}, {"setup.exe", "s"}});

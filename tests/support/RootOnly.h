@@ -3,9 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -16,18 +14,7 @@ namespace testsupport {
 
 #ifdef _WIN32
 // On Windows the same rights (HKLM, other users' sessions) belong to the administrators.
-inline bool IsRoot() {
-  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-  PSID administrators = nullptr;
-  if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                0, 0, &administrators)) {
-    return false;
-  }
-  BOOL member = FALSE;
-  if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
-  FreeSid(administrators);
-  return member != FALSE;
-}
+bool IsRoot();
 #else
 inline bool IsRoot() { return geteuid() == 0; }
 #endif
