@@ -1,12 +1,27 @@
 # The demo's servers and its four runs, shared by run_demo.sh (the Linux program) and
-# run_demo_windows.sh (the Windows program under Wine). Sourced; the script that sources it
-# sets root, build, demo, python, port, pids (the processes to stop at the end) and
+# run_demo_windows.sh (the Windows program under Wine). Sourced; before calling its functions
+# the script sets root, build, demo, python, port, pids (the processes to stop at the end) and
 # walkthrough, and defines:
 #   launcher           the words that start the launcher (an array)
 #   installed_version  prints the installed tool's version, or "none"
 #   finish             prints where the demo's results lie
 # and sets launcher_window_lingers=true where the launcher's closed window stays on screen
 # until the program has ended (Wine), so the tool's screenshot waits for that end.
+
+make_archives() {  # make_archives SETUP: the installer archives of 1.0.0 and 1.1.0, SETUP as the installer
+  local version stage
+  for version in 1.0.0 1.1.0; do
+    stage=$demo/stage-$version
+    mkdir -p "$stage"
+    cp "$1" "$stage/Setup.exe"
+    # The installer is the archive's one ".exe"; the tool travels under another name.
+    cp "$build/demo/tool-$version/OrvantaZentrivo.exe" "$stage/OrvantaZentrivo.payload"
+    echo "$version" > "$stage/version.txt"
+    head -c 3M /dev/urandom > "$stage/data.bin"  # some weight, so the progress shows
+    (cd "$stage" && zip -q -X "$demo/www/Orvanta_Zentrivo_Installer_$version.zip" Setup.exe OrvantaZentrivo.payload version.txt data.bin)
+    rm -rf "$stage"
+  done
+}
 
 start_archive_server() {
   "$python" "$root/tools/http_test_server.py" --root "$demo/www" --port 0 > "$demo/archive-server.out" 2>&1 &

@@ -20,6 +20,8 @@ demo=${ZENTRIVO_DEMO_DIR:-$build/demo-run}
 walkthrough=false
 [ "${1:-}" = "--walkthrough" ] && walkthrough=true
 python=/usr/bin/python3
+# shellcheck source=tools/demo/demo_steps.sh
+source "$root/tools/demo/demo_steps.sh"
 
 port=$(sed -n 's/^ZENTRIVO_DEMO_POLICY_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -x "$build/demo/zentrivo-launcher" ] || { echo "build the project first (scripts/build.sh)" >&2; exit 1; }
@@ -38,19 +40,7 @@ mkdir -p "$demo/registry/SOFTWARE/Orvanta Zentrivo"
 bash "$root/tools/policy_server/make_test_certs.sh" "$demo/certs" >/dev/null
 cp "$build/demo/zentrivo-launcher" "$build/libLogger.so" "$demo/certs/ca.crt" "$demo/app/"
 
-make_archive() {  # make_archive VERSION: the installer archive of that version
-  local stage=$demo/stage-$1
-  mkdir -p "$stage"
-  cp "$root/tools/demo/Setup.sh" "$stage/Setup.exe"
-  # The installer is the archive's one ".exe"; the tool travels under another name.
-  cp "$build/demo/tool-$1/OrvantaZentrivo.exe" "$stage/OrvantaZentrivo.payload"
-  echo "$1" > "$stage/version.txt"
-  head -c 3M /dev/urandom > "$stage/data.bin"  # some weight, so the progress shows
-  (cd "$stage" && zip -q -X "$demo/www/Orvanta_Zentrivo_Installer_$1.zip" Setup.exe OrvantaZentrivo.payload version.txt data.bin)
-  rm -rf "$stage"
-}
-make_archive 1.0.0
-make_archive 1.1.0
+make_archives "$root/tools/demo/Setup.sh"
 
 export ZENTRIVO_DEMO_DIR=$demo
 export ZENTRIVO_LOG_FILE=$demo/launcher.log
@@ -73,6 +63,4 @@ installed_version() {
 }
 finish() { echo "demo folder: $demo (log: $demo/launcher.log)"; }
 
-# shellcheck source=tools/demo/demo_steps.sh
-source "$root/tools/demo/demo_steps.sh"
 run_demo_steps

@@ -20,6 +20,8 @@ demo=${ZENTRIVO_DEMO_DIR:-$build/demo-run}
 walkthrough=false
 [ "${1:-}" = "--walkthrough" ] && walkthrough=true
 python=/usr/bin/python3
+# shellcheck source=tools/demo/demo_steps.sh
+source "$root/tools/demo/demo_steps.sh"
 cache=${ZENTRIVO_WINDOWS_DEPS_CACHE:-$HOME/.cache/zentrivo-windows-deps}
 
 port=$(sed -n 's/^ZENTRIVO_DEMO_POLICY_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -64,19 +66,7 @@ log_file=$(echo "$ZENTRIVO_WINEPREFIX"/drive_c/users/*/AppData/Local)/Orvanta/Or
 bash "$root/tools/policy_server/make_test_certs.sh" "$demo/certs" >/dev/null
 cp "$build/demo/zentrivo-launcher.exe" "$build/Logger.dll" "$demo/certs/ca.crt" "$demo/app/"
 
-make_archive() {  # make_archive VERSION: the installer archive of that version
-  local stage=$demo/stage-$1
-  mkdir -p "$stage"
-  cp "$build/demo/Setup.exe" "$stage/Setup.exe"
-  # The installer is the archive's one ".exe"; the tool travels under another name.
-  cp "$build/demo/tool-$1/OrvantaZentrivo.exe" "$stage/OrvantaZentrivo.payload"
-  echo "$1" > "$stage/version.txt"
-  head -c 3M /dev/urandom > "$stage/data.bin"  # some weight, so the progress shows
-  (cd "$stage" && zip -q -X "$demo/www/Orvanta_Zentrivo_Installer_$1.zip" Setup.exe OrvantaZentrivo.payload version.txt data.bin)
-  rm -rf "$stage"
-}
-make_archive 1.0.0
-make_archive 1.1.0
+make_archives "$build/demo/Setup.exe"
 
 # Setup.exe notes each installation in the demo folder.
 ZENTRIVO_DEMO_DIR=$(windows_path "$demo")
@@ -99,6 +89,4 @@ finish() {
   echo "installed tool: $program_files/Orvanta/Orvanta Zentrivo/OrvantaZentrivo.exe"
 }
 
-# shellcheck source=tools/demo/demo_steps.sh
-source "$root/tools/demo/demo_steps.sh"
 run_demo_steps
