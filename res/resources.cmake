@@ -10,3 +10,18 @@ set(ZENTRIVO_RESOURCES
   "106|RCDATA|title_logo_2x.png"
   "107|RCDATA|background_shown.png"
 )
+
+# Splits one entry into its id, its type and the full path of its file, which must exist.
+function(zentrivo_resource_parts entry id_var type_var path_var)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 id)
+  list(GET parts 1 type)
+  list(GET parts 2 file)
+  set(path ${CMAKE_SOURCE_DIR}/res/${file})
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "Resource ${id} names a missing file: ${path}")
+  endif()
+  set(${id_var} ${id} PARENT_SCOPE)
+  set(${type_var} ${type} PARENT_SCOPE)
+  set(${path_var} ${path} PARENT_SCOPE)
+endfunction()

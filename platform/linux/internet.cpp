@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -22,8 +21,6 @@ constexpr long kReceiveSize = 128 * 1024;
 constexpr std::chrono::milliseconds kAbortCheckInterval{100};
 constexpr long kMaxRedirects = 10;
 
-std::mutex timeoutsLock;
-InternetTimeouts timeouts;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -52,16 +49,6 @@ bool IsFollowedRedirect(long status) {
 }
 
 }  // namespace
-
-void SetInternetTimeouts(const InternetTimeouts& value) {
-  std::lock_guard<std::mutex> guard(timeoutsLock);
-  timeouts = value;
-}
-
-InternetTimeouts GetInternetTimeouts() {
-  std::lock_guard<std::mutex> guard(timeoutsLock);
-  return timeouts;
-}
 
 // --- session --------------------------------------------------------------------------
 

@@ -8,19 +8,6 @@
 
 namespace platform {
 
-DynamicLibrary::~DynamicLibrary() { Free(); }
-
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    Free();
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
 // "<name>.dll" with the normal search order (the program's folder first).
 DynamicLibrary DynamicLibrary::Load(const std::string& name) {
   const std::wstring file = AnsiToWide(name + ".dll");

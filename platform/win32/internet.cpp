@@ -23,8 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::mutex timeoutsLock;
-InternetTimeouts timeouts;
 
 HINTERNET Handle(void* handle) { return static_cast<HINTERNET>(handle); }
 
@@ -91,16 +89,6 @@ std::shared_ptr<PendingQuery> StartQuery(HINTERNET url) {
 }
 
 }  // namespace
-
-void SetInternetTimeouts(const InternetTimeouts& value) {
-  std::lock_guard<std::mutex> guard(timeoutsLock);
-  timeouts = value;
-}
-
-InternetTimeouts GetInternetTimeouts() {
-  std::lock_guard<std::mutex> guard(timeoutsLock);
-  return timeouts;
-}
 
 // --- session --------------------------------------------------------------------------
 
