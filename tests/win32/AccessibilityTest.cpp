@@ -5,7 +5,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 #include <windows.h>
 #include <oleacc.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/accessibility.h"
+#include "tests/win32/ToolkitTest.h"
 
 namespace {
 
@@ -69,16 +69,8 @@ class Accessible {
   IAccessible* object_ = nullptr;
 };
 
-class Win32Accessibility : public testing::Test {
+class Win32Accessibility : public ToolkitTest {
  protected:
-  static void SetUpTestSuite() {
-    wxApp::SetInstance(new wxApp());
-    int argc = 0;
-    wxChar** argv = nullptr;
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
-  static void TearDownTestSuite() { wxEntryCleanup(); }
-
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "frame", wxDefaultPosition, wxSize(400, 300));
     frame_->Show();
