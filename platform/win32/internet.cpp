@@ -24,7 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 HINTERNET Handle(void* handle) { return static_cast<HINTERNET>(handle); }
 
 void SetTimeout(HINTERNET handle, DWORD option, std::chrono::milliseconds value) {
@@ -279,7 +278,11 @@ DataAvailability InternetUrl::QueryDataAvailable(std::size_t& bytes, std::chrono
     return Clock::now() >= stallEnd ? DataAvailability::Failed : DataAvailability::Pending;
   }
   if (!result.ok) return DataAvailability::Failed;
-  if (result.bytes == 0) return DataAvailability::End;
+  // Wine's receive time-out ends the query as if the body had ended: an end that comes
+  // only once the line has been quiet for the whole stall time is that time-out.
+  if (result.bytes == 0) {
+    return Clock::now() >= stallEnd ? DataAvailability::Failed : DataAvailability::End;
+  }
   transfer_->lastProgress = Clock::now();
   bytes = result.bytes;
   return DataAvailability::Available;
