@@ -5,6 +5,7 @@
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -40,6 +41,9 @@ LoopbackSocketHandle NewSocket(bool nonBlocking) {
 
 bool IsValid(const LoopbackSocketHandle& handle) { return static_cast<SOCKET>(handle.Get()) != INVALID_SOCKET; }
 
+int Poll(pollfd* entry, int milliseconds) { return WSAPoll(entry, 1, milliseconds); }
+constexpr int kNoSignal = 0;  // Windows raises none
+
 }  // namespace
 
 void LoopbackSocketHandle::Reset(platform::SocketHandle socket) {
@@ -57,6 +61,9 @@ LoopbackSocketHandle NewSocket(bool nonBlocking) {
 }
 
 bool IsValid(const LoopbackSocketHandle& handle) { return handle.IsOpen(); }
+
+int Poll(pollfd* entry, int milliseconds) { return poll(entry, 1, milliseconds); }
+constexpr int kNoSignal = MSG_NOSIGNAL;
 
 }  // namespace
 #endif
@@ -88,6 +95,28 @@ bool TakeWaitingConnection(const LoopbackSocketHandle& listening) {
   close(connection);
 #endif
   return true;
+}
+
+bool WaitReadable(const LoopbackSocketHandle& socket, int milliseconds) {
+  pollfd entry{};
+  entry.fd = static_cast<NativeSocket>(socket.Get());
+  entry.events = POLLIN;
+  return Poll(&entry, milliseconds) > 0;
+}
+
+LoopbackSocketHandle AcceptConnection(const LoopbackSocketHandle& listening) {
+  const NativeSocket connection = accept(static_cast<NativeSocket>(listening.Get()), nullptr, nullptr);
+  LoopbackSocketHandle owned(connection);
+  if (!IsValid(owned)) owned.Reset();
+  return owned;
+}
+
+bool ReceiveByte(const LoopbackSocketHandle& connection, char& byte) {
+  return recv(static_cast<NativeSocket>(connection.Get()), &byte, 1, 0) == 1;
+}
+
+void SendText(const LoopbackSocketHandle& connection, const std::string& text) {
+  send(static_cast<NativeSocket>(connection.Get()), text.data(), static_cast<int>(text.size()), kNoSignal);
 }
 
 }  // namespace testsupport

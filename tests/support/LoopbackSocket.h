@@ -2,6 +2,8 @@
 // server themselves or need a port nobody listens on.
 #pragma once
 
+#include <string>
+
 #ifdef _WIN32
 #include <utility>
 
@@ -28,6 +30,7 @@ class LoopbackSocketHandle {
   LoopbackSocketHandle& operator=(const LoopbackSocketHandle&) = delete;
 
   platform::SocketHandle Get() const { return socket_; }
+  bool IsOpen() const { return socket_ != kNone; }
   void Reset(platform::SocketHandle socket = kNone);
 
  private:
@@ -50,5 +53,16 @@ LoopbackSocket OpenLoopbackSocket(int backlog, bool nonBlocking = false);
 // Takes a connection waiting on a non-blocking listening socket and closes it at once;
 // false when none is waiting.
 bool TakeWaitingConnection(const LoopbackSocketHandle& listening);
+
+// For peers that serve connections one byte at a time (blocking sockets).
+// Whether the socket has something to read (a connection, bytes, or the peer's close)
+// within the time given.
+bool WaitReadable(const LoopbackSocketHandle& socket, int milliseconds);
+// The next connection of a listening socket; not open when accept fails.
+LoopbackSocketHandle AcceptConnection(const LoopbackSocketHandle& listening);
+// One byte; false at the peer's close or an error.
+bool ReceiveByte(const LoopbackSocketHandle& connection, char& byte);
+// Sends the text, ignoring a peer that has gone (never a signal).
+void SendText(const LoopbackSocketHandle& connection, const std::string& text);
 
 }  // namespace testsupport
