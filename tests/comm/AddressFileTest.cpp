@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "comm/COMM.h"
@@ -10,9 +12,20 @@ namespace {
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
+#ifdef _WIN32
+// Windows has the one machine-wide folder (the prefix's ProgramData under Wine): the file
+// is made there and removed after each test; the folder is there as the installer leaves it.
+class AddressFile : public testing::Test {
+ protected:
+  AddressFile() { testsupport::MakeFolders(Folder()); }
+  ~AddressFile() override { std::remove(FilePath().c_str()); }
+  static std::string Folder() { return std::string(std::getenv("ProgramData")) + "/Orvanta/Orvanta Zentrivo"; }
+  std::string FilePath() const { return Folder() + "/ServerAddress"; }
+#else
 class AddressFile : public testing::Test {
  protected:
   std::string FilePath() const { return common_.Path() + "/Orvanta/Orvanta Zentrivo/ServerAddress"; }
+#endif
   void Write(const std::string& content) { testsupport::WriteFile(FilePath(), content); }
   // The address as a new COMM fixes it at construction (one read of the file).
   static std::string Address() {
@@ -27,8 +40,10 @@ class AddressFile : public testing::Test {
                                              "COMM::GetServerAddressFromFile:");
   }
 
+#ifndef _WIN32
   TempDir common_;
   ScopedEnv dirs_{"XDG_CONFIG_DIRS", common_.Path() + ":/etc/xdg"};
+#endif
 };
 
 TEST_F(AddressFile, MissingFileGivesTheBuiltInAddressAndIsLogged) {

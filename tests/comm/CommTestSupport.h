@@ -1,14 +1,12 @@
 // A launcher folder for the exchange tests: the probe program, the CA files beside it,
-// its own log, registry and os-release.
+// its own log, registry and os-release (on Windows: the machine's registry and caption).
 #pragma once
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/comm/StoredPolicy.h"
 #include "tests/support/LauncherFolder.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/PolicyServer.h"
@@ -17,20 +15,30 @@
 
 namespace commtest {
 
+#ifdef _WIN32
+inline const char kProbe[] = "comm_probe.exe";
+#else
+inline const char kProbe[] = "comm_probe";
+#endif
+
+// The caption of the system the probe reports: on Linux the one each folder's os-release
+// gives; Windows reports its own (WMI), which the test learns from wmic.
+std::string SystemCaption(const std::string& linuxCaption);
+
 class LauncherFolder : public testsupport::LauncherFolder {
  public:
   explicit LauncherFolder(const std::string& caption = "Debian GNU/Linux 12 (bookworm)") {
-    Install("tests/comm_probe");
+    Install(std::string("tests/") + kProbe);
     AddLogger();
-    testsupport::MakeFolders(RegistryKeyFolder());
+    Policy().Prepare();
     testsupport::WriteFile(OsRelease(), "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"" + caption + "\"\n");
   }
 
   std::string Log() const { return *this / "launcher.log"; }
   std::string OsRelease() const { return *this / "os-release"; }
   std::string RegistryRoot() const { return *this / "registry"; }
-  std::string RegistryKeyFolder() const { return RegistryRoot() + "/SOFTWARE/Orvanta Zentrivo"; }
-  std::string PolicyFile() const { return RegistryKeyFolder() + "/Policy"; }
+  // The CA file index the channel remembered.
+  StoredPolicy Policy() const { return StoredPolicy(RegistryRoot()); }
 
   int LogLines(const std::string& text) const { return testsupport::CountLinesContaining(Log(), text); }
 
@@ -43,7 +51,7 @@ class LauncherFolder : public testsupport::LauncherFolder {
     env.push_back("ZENTRIVO_REGISTRY_ROOT=" + RegistryRoot());
     env.push_back("ZENTRIVO_OS_RELEASE=" + OsRelease());
     std::vector<std::string> argv = prefix;
-    argv.push_back(*this / "comm_probe");
+    argv.push_back(*this / kProbe);
     argv.insert(argv.end(), args.begin(), args.end());
     return testsupport::RunProcess(argv, env);
   }
@@ -54,7 +62,7 @@ class LauncherFolder : public testsupport::LauncherFolder {
 class LoopbackListener {
  public:
   LoopbackListener() {
-    testsupport::LoopbackSocket socket = testsupport::OpenLoopbackSocket(16, SOCK_NONBLOCK);
+    testsupport::LoopbackSocket socket = testsupport::OpenLoopbackSocket(16, true);
     fd_ = std::move(socket.fd);
     port_ = socket.port;
   }
@@ -63,16 +71,12 @@ class LoopbackListener {
   LoopbackListener& operator=(const LoopbackListener&) = delete;
 
   int Port() const { return port_; }
-  bool ConnectionArrived() const {
-    const int connection = accept(fd_.Get(), nullptr, nullptr);
-    if (connection >= 0) close(connection);
-    return connection >= 0;
-  }
+  bool ConnectionArrived() const { return testsupport::TakeWaitingConnection(fd_); }
   // After this the port refuses connections.
   void Close() { fd_.Reset(); }
 
  private:
-  platform::UniqueFd fd_;
+  testsupport::LoopbackSocketHandle fd_;
   int port_ = 0;
 };
 
@@ -87,7 +91,11 @@ inline std::string Field(const std::string& output, const std::string& name) {
     at += 1;
   }
   const std::size_t end = output.find('\n', at);
-  return output.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  std::string value =
+      output.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  // A Windows program's standard output ends its lines with "\r\n".
+  if (!value.empty() && value.back() == '\r') value.pop_back();
+  return value;
 }
 
 }  // namespace commtest

@@ -21,6 +21,18 @@ using testsupport::ProcessResult;
 
 const char kCaption[] = "Debian GNU/Linux 12 (bookworm)";
 
+// The caption the probe sends: kCaption from its os-release, or Windows' own.
+const std::string& SentCaption() {
+  static const std::string caption = commtest::SystemCaption(kCaption);
+  return caption;
+}
+
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";  // the probe's standard output is in text mode
+#else
+const char kLineEnd[] = "\n";
+#endif
+
 std::string PolicyUrl(int port) { return "https://localhost:" + std::to_string(port) + "/channel/policy"; }
 
 struct Outcome {
@@ -68,7 +80,7 @@ TEST(RequestLauncherInfo, ReturnsTheServersAnswer) {
   EXPECT_EQ(Field(output, "version"), "2.3.4");
   EXPECT_EQ(Field(output, "url"), "https://dl.test/z.zip");
   EXPECT_EQ(Field(output, "hash"), "aGFzaA==");
-  EXPECT_NE(output.find(std::string("[Info] Resp: {\"MSG\":\"LauncherResp\",\"OS\":\"") + kCaption),
+  EXPECT_NE(output.find(std::string("[Info] Resp: {\"MSG\":\"LauncherResp\",\"OS\":\"") + SentCaption()),
             std::string::npos)
       << output;
 
@@ -76,8 +88,8 @@ TEST(RequestLauncherInfo, ReturnsTheServersAnswer) {
   ASSERT_EQ(outcome.requests, 1u);
   Json::Value request;
   ASSERT_TRUE(Json::Reader().parse(server.Requests()[0], request));
-  std::string expected = REQ(kCaption).MakeJsonString();
-  EXPECT_EQ(expected, std::string(R"({"LAUNCHERVER":"1.0.0","MSG":"LauncherReq","OS":")") + kCaption +
+  std::string expected = REQ(SentCaption()).MakeJsonString();
+  EXPECT_EQ(expected, std::string(R"({"LAUNCHERVER":"1.0.0","MSG":"LauncherReq","OS":")") + SentCaption() +
                           R"(","ZENOS":"win"})" + "\n");
   expected.resize((expected.size() + 15) / 16 * 16, ' ');
   EXPECT_EQ(FromHex(request["plain_hex"].asString()), expected);
@@ -117,7 +129,7 @@ TEST(RequestLauncherInfo, AcceptsRepliesInEveryShapeTheServerMaySend) {
 }
 
 TEST(RequestLauncherInfo, RefusesAWrongReplyAfterOneAttempt) {
-  std::string swapped = kCaption;
+  std::string swapped = SentCaption();
   for (char& ch : swapped) ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch));
   struct Case {
     const char* name;
@@ -126,8 +138,8 @@ TEST(RequestLauncherInfo, RefusesAWrongReplyAfterOneAttempt) {
     int jsonExceptions;
   };
   const Case cases[] = {
-      {"20-byte body", {"--body-bytes", "20"}, "\n", 0},
-      {"body not Base64", {"--body-raw", "%%% not base64 %%%"}, "\n", 0},
+      {"20-byte body", {"--body-bytes", "20"}, kLineEnd, 0},
+      {"body not Base64", {"--body-raw", "%%% not base64 %%%"}, kLineEnd, 0},
       {"OS differs in letter case", {"--os-echo", swapped}, "{\"MSG\"", 0},
       {"wrong MSG", {"--msg", "LauncherRESP"}, "{\"MSG\":\"LauncherRESP\"", 0},
       {"URL as an object", {"--field-json", "URL={\"a\":1}"}, "{\"MSG\"", 1},

@@ -4,12 +4,16 @@
 //   comm_probe channel HOST PORT PATH        OpenSSLMgr step by step, posting to PATH; also
 //                                            prints how long the channel object lived
 //   comm_probe exchange HOST PORT PATH BODY  COMM::_RequestAndResponseWithSSL
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "comm/COMM.h"
 #include "platform/codepage.h"
@@ -71,17 +75,29 @@ int Exchange(const std::string& host, int port, const std::string& path, const s
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  platform::InitProcessLocale();
-  alarm(120);  // a probe never outlives its test
-  // nor takes the machine's memory, whatever a server sends it (the sanitizers reserve
-  // terabytes of address space for their shadow memory, and watch the heap themselves)
+// A probe never outlives its test, nor takes the machine's memory, whatever a server
+// sends it (the sanitizers reserve terabytes of address space for their shadow memory,
+// and watch the heap themselves).
+void LimitThisProcess() {
+#ifdef _WIN32
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+    std::_Exit(142);
+  }).detach();
+#else
+  alarm(120);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   const rlimit addressSpace{1UL << 30, 1UL << 30};
   setrlimit(RLIMIT_AS, &addressSpace);
 #endif
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::InitProcessLocale();
+  LimitThisProcess();
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "request" && argc == 3) return Request(argv[2]);
   if (mode == "channel" && argc == 5) return Channel(argv[2], std::stoi(argv[3]), argv[4]);

@@ -2,38 +2,67 @@
 // server themselves or need a port nobody listens on.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <string>
 
-#include <stdexcept>
+#ifdef _WIN32
+#include <utility>
 
+#include "platform/sockets.h"
+#else
 #include "platform/linux/unique_fd.h"
+#endif
 
 namespace testsupport {
 
+#ifdef _WIN32
+// A Winsock socket, closed with its owner.
+class LoopbackSocketHandle {
+ public:
+  LoopbackSocketHandle() = default;
+  explicit LoopbackSocketHandle(platform::SocketHandle socket) : socket_(socket) {}
+  ~LoopbackSocketHandle() { Reset(); }
+  LoopbackSocketHandle(LoopbackSocketHandle&& other) noexcept : socket_(std::exchange(other.socket_, kNone)) {}
+  LoopbackSocketHandle& operator=(LoopbackSocketHandle&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.socket_, kNone));
+    return *this;
+  }
+  LoopbackSocketHandle(const LoopbackSocketHandle&) = delete;
+  LoopbackSocketHandle& operator=(const LoopbackSocketHandle&) = delete;
+
+  platform::SocketHandle Get() const { return socket_; }
+  bool IsOpen() const { return socket_ != kNone; }
+  void Reset(platform::SocketHandle socket = kNone);
+
+ private:
+  static constexpr platform::SocketHandle kNone = -1;  // INVALID_SOCKET
+  platform::SocketHandle socket_ = kNone;
+};
+#else
+using LoopbackSocketHandle = platform::UniqueFd;
+#endif
+
 struct LoopbackSocket {
-  platform::UniqueFd fd;
+  LoopbackSocketHandle fd;
   int port = 0;
 };
 
-// Listening with the backlog given, or only bound when it is 0; extraFlags are socket()
-// type flags such as SOCK_NONBLOCK. Throws when the socket cannot be had.
-inline LoopbackSocket OpenLoopbackSocket(int backlog, int extraFlags = 0) {
-  LoopbackSocket result;
-  result.fd.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | extraFlags, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const int fd = result.fd.Get();
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      (backlog > 0 && listen(fd, backlog) != 0) ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot open a socket on loopback");
-  }
-  result.port = ntohs(address.sin_port);
-  return result;
-}
+// Listening with the backlog given, or only bound when it is 0; non-blocking when asked.
+// Throws when the socket cannot be had.
+LoopbackSocket OpenLoopbackSocket(int backlog, bool nonBlocking = false);
+
+// Takes a connection waiting on a non-blocking listening socket and closes it at once;
+// false when none is waiting.
+bool TakeWaitingConnection(const LoopbackSocketHandle& listening);
+
+// For peers that serve connections one byte at a time (blocking sockets).
+// Whether the socket has something to read (a connection, bytes, or the peer's close)
+// within the time given.
+bool WaitReadable(const LoopbackSocketHandle& socket, int milliseconds);
+// The next connection of a listening socket; not open when accept fails.
+LoopbackSocketHandle AcceptConnection(const LoopbackSocketHandle& listening);
+// One byte; false at the peer's close or an error.
+bool ReceiveByte(const LoopbackSocketHandle& connection, char& byte);
+// Sends the text, ignoring a peer that has gone (never a signal).
+void SendText(const LoopbackSocketHandle& connection, const std::string& text);
 
 }  // namespace testsupport

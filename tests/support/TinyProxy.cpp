@@ -1,7 +1,5 @@
 #include "tests/support/TinyProxy.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -21,7 +19,7 @@ int UnusedPort() { return OpenLoopbackSocket(0).port; }
 }  // namespace
 
 TinyProxy::TinyProxy(const Settings& settings) {
-  if (access(kTinyproxy, X_OK) != 0) {
+  if (!FileExists(kTinyproxy)) {
     throw std::runtime_error("tinyproxy is not installed (scripts/install-deps.sh installs it)");
   }
   for (int attempt = 0; attempt < 5; ++attempt) {

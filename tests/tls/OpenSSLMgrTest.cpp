@@ -2,13 +2,14 @@
 // against the reference policy server serving the test certificates.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/comm/CommTestSupport.h"
 #include "tests/support/RootOnly.h"
+#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ ProcessResult RunChannel(const LauncherFolder& app, int port, const std::string&
   return app.Run({"channel", host, std::to_string(port), "/channel/policy"}, env);
 }
 
-std::string StoredPolicy(const LauncherFolder& app) {
-  const std::string text = testsupport::ReadFile(app.PolicyFile());
-  return text.substr(0, text.find('\n'));
-}
-
-ino_t PolicyInode(const LauncherFolder& app) {
-  struct stat status {};
-  return stat(app.PolicyFile().c_str(), &status) == 0 ? status.st_ino : 0;
-}
+std::string StoredPolicy(const LauncherFolder& app) { return app.Policy().Read(); }
 
 const char kNeedsRoot[] = "writing the machine-wide registry needs root";
 
@@ -98,26 +91,26 @@ TEST(Channel, RemembersTheCaFileThatWorked) {
   EXPECT_EQ(app.LogLines("SSL connect Error: [20]"), 1);
 
   // The next exchange starts with the stored file and does not write the value again.
-  const ino_t stored = PolicyInode(app);
+  const std::uint64_t stored = app.Policy().WriteMark();
   run = RunChannel(app, server.Port());
   EXPECT_EQ(Field(run.output, "verify"), "1") << run.output;
   EXPECT_EQ(app.LogLines("SSL connect Error: [20]"), 1) << "the wrong file was not tried again";
-  EXPECT_EQ(PolicyInode(app), stored);
+  EXPECT_EQ(app.Policy().WriteMark(), stored);
 }
 
 TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
   SKIP_UNLESS_ROOT(kNeedsRoot);
   struct Case {
-    const char* stored;
+    std::uint32_t stored;
     int connectErrors;
   };
   // ".crt" sorts before "x.crt": index 0 is the right CA, index 1 the wrong one.
-  const Case cases[] = {{"2", 0}, {"4294967295", 0}, {"1", 1}};
+  const Case cases[] = {{2, 0}, {4294967295u, 0}, {1, 1}};
   for (const Case& c : cases) {
     LauncherFolder app;
     app.AddCa("ca", ".crt");  // a name that is only the extension counts
     app.AddCa("other-ca", "x.crt");
-    testsupport::WriteFile(app.PolicyFile(), std::string(c.stored) + "\n");
+    app.Policy().Write(c.stored);
     PolicyServer server(testsupport::TestCertificates(), "localhost");
     const ProcessResult run = RunChannel(app, server.Port());
     EXPECT_EQ(Field(run.output, "verify"), "1") << c.stored << "\n" << run.output;
@@ -128,6 +121,7 @@ TEST(Channel, AStaleOrWrongStoredIndexFallsBackToAFullScan) {
 
 TEST(Channel, AnOrdinaryUserCannotRememberTheCaFile) {
   SKIP_UNLESS_ROOT(kNeedsRoot);
+  SKIP_ON_WINDOWS("Wine runs every program as its one administrator");
   LauncherFolder app;
   app.AddCa("ca", "zentrivo-ca.crt");
   PolicyServer server(testsupport::TestCertificates(), "localhost");
@@ -137,7 +131,7 @@ TEST(Channel, AnOrdinaryUserCannotRememberTheCaFile) {
       app.Run({"channel", "localhost", std::to_string(server.Port()), "/channel/policy"}, {},
               {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
   EXPECT_EQ(Field(run.output, "verify"), "1") << run.output;
-  EXPECT_FALSE(testsupport::FileExists(app.PolicyFile()));
+  EXPECT_FALSE(app.Policy().Exists());
   EXPECT_EQ(app.LogLines("Failed to policy to registry"), 1);
 }
 

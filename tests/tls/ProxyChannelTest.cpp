@@ -1,11 +1,7 @@
-// The channel through an HTTP proxy: the probe program with the proxy environment set,
+// The channel through an HTTP proxy: the probe program with the user's proxy setting,
 // against tinyproxy and the reference policy server on loopback, and against proxies
 // played by the test itself where tinyproxy would never misbehave.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +14,7 @@
 #include "tests/comm/CommTestSupport.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/TinyProxy.h"
+#include "tests/tls/UserProxy.h"
 
 namespace {
 
@@ -25,28 +22,20 @@ using commtest::Field;
 using commtest::LauncherFolder;
 using testsupport::PolicyServer;
 using testsupport::ProcessResult;
+using testsupport::LoopbackSocketHandle;
 using testsupport::TinyProxy;
-
-// The proxy variables of the probe: https_proxy as given, the rest empty (unset to the
-// reader), so that nothing of the machine's own setting takes part.
-std::vector<std::string> ProxyEnv(const std::string& httpsProxy, const std::string& noProxy = "",
-                                  const std::vector<std::string>& more = {}) {
-  std::vector<std::string> env = {"https_proxy=" + httpsProxy, "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=",
-                                  "no_proxy=" + noProxy, "NO_PROXY="};
-  env.insert(env.end(), more.begin(), more.end());
-  return env;
-}
+using tlstest::UserProxy;
 
 struct TrustingFolder : LauncherFolder {
   TrustingFolder() { AddCa("ca", "zentrivo-ca.crt"); }
 };
 
-ProcessResult RunChannel(const LauncherFolder& app, int port, const std::vector<std::string>& env) {
-  return app.Run({"channel", "localhost", std::to_string(port), "/channel/policy"}, env);
+ProcessResult RunChannel(const LauncherFolder& app, int port, const UserProxy& proxy) {
+  return app.Run({"channel", "localhost", std::to_string(port), "/channel/policy"}, proxy.Env());
 }
 
-ProcessResult RunRequest(const LauncherFolder& app, int port, const std::vector<std::string>& env) {
-  return app.Run({"request", "https://localhost:" + std::to_string(port) + "/channel/policy"}, env);
+ProcessResult RunRequest(const LauncherFolder& app, int port, const UserProxy& proxy) {
+  return app.Run({"request", "https://localhost:" + std::to_string(port) + "/channel/policy"}, proxy.Env());
 }
 
 std::string Connect(int port) { return "CONNECT localhost:" + std::to_string(port) + " "; }
@@ -57,7 +46,7 @@ TEST(ProxyChannel, ThePolicyExchangeRunsThroughTheProxysTunnel) {
   TrustingFolder app;
   PolicyServer server(testsupport::TestCertificates(), "localhost");
   TinyProxy proxy;
-  const ProcessResult run = RunRequest(app, server.Port(), ProxyEnv("http://" + proxy.Address()));
+  const ProcessResult run = RunRequest(app, server.Port(), UserProxy("http://" + proxy.Address()));
   EXPECT_EQ(Field(run.output, "result"), "1") << run.output << LogOf(app);
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(proxy.Requests(Connect(server.Port())), 1) << proxy.LogText();
@@ -85,7 +74,7 @@ TEST(ProxyChannel, CredentialsReachTheProxyAndNoLog) {
     PolicyServer server(testsupport::TestCertificates(), "localhost");
     TinyProxy proxy({0, "tunnel-user", "s3cr.et-pw"});
     const std::string address = c.userInfo.empty() ? proxy.Address() : c.userInfo + "@" + proxy.Address();
-    const ProcessResult run = RunRequest(app, server.Port(), ProxyEnv("http://" + address));
+    const ProcessResult run = RunRequest(app, server.Port(), UserProxy("http://" + address));
     EXPECT_EQ(Field(run.output, "result"), c.result) << c.name << "\n" << run.output << LogOf(app);
     EXPECT_EQ(app.LogLines("Proxy refused the tunnel"), c.refusals) << c.name << "\n" << LogOf(app);
     EXPECT_EQ(app.LogLines("Proxy refused the tunnel, status: " + std::to_string(c.status)), c.refusals) << c.name;
@@ -101,7 +90,7 @@ TEST(ProxyChannel, AProxyThatDeniesTheTunnelFailsTheConnectStep) {
   TrustingFolder app;
   PolicyServer server(testsupport::TestCertificates(), "localhost");
   TinyProxy proxy({1, "", ""});  // CONNECT only to port 1
-  const ProcessResult run = RunChannel(app, server.Port(), ProxyEnv(proxy.Address()));
+  const ProcessResult run = RunChannel(app, server.Port(), UserProxy(proxy.Address()));
   EXPECT_EQ(Field(run.output, "connect"), "3") << run.output;
   EXPECT_EQ(app.LogLines("Proxy refused the tunnel, status: 403"), 1) << LogOf(app);
   EXPECT_EQ(app.LogLines("SSL connect Error"), 0);
@@ -126,7 +115,7 @@ TEST(ProxyChannel, HostsNamedInNoProxyAreReachedDirectly) {
   int throughProxy = 0;
   for (const Case& c : cases) {
     TrustingFolder app;
-    const ProcessResult run = RunChannel(app, server.Port(), ProxyEnv(proxy.Address(), c.noProxy));
+    const ProcessResult run = RunChannel(app, server.Port(), UserProxy(proxy.Address(), c.noProxy));
     EXPECT_EQ(Field(run.output, "recv"), "1") << c.noProxy << "\n" << run.output << LogOf(app);
     EXPECT_EQ(app.LogLines("Connecting through proxy"), c.direct ? 0 : 1) << c.noProxy;
     if (!c.direct) ++throughProxy;
@@ -149,7 +138,7 @@ TEST(ProxyChannel, ProxiesThisChannelCannotUseFailWithoutGoingDirect) {
   PolicyServer server(testsupport::TestCertificates(), "localhost");
   for (const Case& c : cases) {
     TrustingFolder app;
-    const ProcessResult run = RunChannel(app, server.Port(), ProxyEnv(c.proxy));
+    const ProcessResult run = RunChannel(app, server.Port(), UserProxy(c.proxy));
     EXPECT_EQ(Field(run.output, "connect"), "3") << c.proxy << "\n" << run.output;
     EXPECT_EQ(app.LogLines(c.logLine), 1) << c.proxy << "\n" << LogOf(app);
     EXPECT_EQ(LogOf(app).find("hidden-pw"), std::string::npos) << c.proxy;
@@ -170,7 +159,6 @@ class PlayedProxy {
   ~PlayedProxy() {
     stop_ = true;
     thread_.join();
-    for (int fd : held_) close(fd);
   }
   PlayedProxy(const PlayedProxy&) = delete;
   PlayedProxy& operator=(const PlayedProxy&) = delete;
@@ -182,42 +170,38 @@ class PlayedProxy {
   }
 
  private:
-  bool Readable(int fd) const {
-    pollfd entry{fd, POLLIN, 0};
+  bool Readable(const LoopbackSocketHandle& socket) const {
     while (!stop_) {
-      if (poll(&entry, 1, 50) > 0) return true;
+      if (testsupport::WaitReadable(socket, 50)) return true;
     }
     return false;
   }
 
   void Serve() {
-    while (Readable(listener_.Get())) {
-      const int connection = accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
+    while (Readable(listener_)) {
+      LoopbackSocketHandle connection = testsupport::AcceptConnection(listener_);
+      if (!connection.IsOpen()) continue;
       std::string head;
       char c = 0;
-      while (head.find("\r\n\r\n") == std::string::npos && Readable(connection) && recv(connection, &c, 1, 0) == 1) {
+      while (head.find("\r\n\r\n") == std::string::npos && Readable(connection) &&
+             testsupport::ReceiveByte(connection, c)) {
         head.push_back(c);
       }
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         heads_.push_back(head);
       }
-      send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-      if (hold_) {
-        held_.push_back(connection);
-      } else {
-        close(connection);
-      }
+      testsupport::SendText(connection, answer_);
+      if (hold_) held_.push_back(std::move(connection));
     }
   }
 
   const std::string answer_;
   const bool hold_;
-  platform::UniqueFd listener_;
+  LoopbackSocketHandle listener_;
   int port_ = 0;
   std::atomic<bool> stop_{false};
-  std::vector<int> held_;
+  std::vector<LoopbackSocketHandle> held_;  // closed when the proxy goes
   mutable std::mutex mutex_;
   std::vector<std::string> heads_;
   std::thread thread_;
@@ -228,7 +212,7 @@ TEST(ProxyChannel, TheTunnelIsAskedForWithTheDecodedCredentials) {
   PlayedProxy proxy("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", false);
   // user "zu ser", password "p@ss:w/rd%"
   const ProcessResult run =
-      RunChannel(app, 443, ProxyEnv("http://zu%20ser:p%40ss%3Aw%2Frd%25@" + proxy.Address()));
+      RunChannel(app, 443, UserProxy("http://zu%20ser:p%40ss%3Aw%2Frd%25@" + proxy.Address()));
   EXPECT_EQ(Field(run.output, "connect"), "3") << run.output;
   ASSERT_EQ(proxy.Heads().size(), 1u);
   EXPECT_EQ(proxy.Heads()[0],
@@ -238,7 +222,13 @@ TEST(ProxyChannel, TheTunnelIsAskedForWithTheDecodedCredentials) {
 }
 
 TEST(ProxyChannel, AProxyThatDoesNotAnswerAsHttpFailsTheConnectStep) {
+#ifdef _WIN32
+  // Under Wine each of the 16 KiB single-byte reads of the endless header is a call into
+  // the wine server: about 3 s in all, so the limit leaves room for that.
+  constexpr long kLimitMs = 6000;
+#else
   constexpr long kLimitMs = 800;
+#endif
   struct Case {
     const char* name;
     std::string answer;
@@ -266,7 +256,7 @@ TEST(ProxyChannel, AProxyThatDoesNotAnswerAsHttpFailsTheConnectStep) {
     TrustingFolder app;
     PlayedProxy proxy(c.answer, c.hold);
     const ProcessResult run =
-        RunChannel(app, 443, ProxyEnv(proxy.Address(), "", {"ZENTRIVO_SOCKET_TIMEOUT_MS=" + std::to_string(kLimitMs)}));
+        RunChannel(app, 443, UserProxy(proxy.Address(), "", {"ZENTRIVO_SOCKET_TIMEOUT_MS=" + std::to_string(kLimitMs)}));
     EXPECT_EQ(Field(run.output, "connect"), "3") << c.name << "\n" << run.output;
     EXPECT_EQ(app.LogLines(c.logLine), 1) << c.name << "\n" << LogOf(app);
     EXPECT_EQ(app.LogLines("SSL connect Error"), 0) << c.name;
@@ -284,7 +274,7 @@ TEST(ProxyChannel, AProxyThatIsNotThereFailsTheConnect) {
   commtest::LoopbackListener gone;
   gone.Close();
   TrustingFolder app;
-  const ProcessResult run = RunChannel(app, 443, ProxyEnv("127.0.0.1:" + std::to_string(gone.Port())));
+  const ProcessResult run = RunChannel(app, 443, UserProxy("127.0.0.1:" + std::to_string(gone.Port())));
   EXPECT_EQ(Field(run.output, "connect"), "3") << run.output;
   EXPECT_EQ(app.LogLines("Connecting through proxy"), 1) << LogOf(app);
   EXPECT_EQ(app.LogLines("connect() Error"), 1) << LogOf(app);

@@ -18,6 +18,7 @@
 #include "tests/support/RootOnly.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowsSkip.h"
 #include "tests/tls/OpenSSLMgrTestAccess.h"
 
 namespace {
@@ -27,6 +28,11 @@ using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 const char kCrlUrl[] = "http://127.0.0.1:1/crl/test.crl";
+#ifdef _WIN32
+const char kProbe[] = "revocation_probe.exe";
+#else
+const char kProbe[] = "revocation_probe";
+#endif
 const char kFolder[] = "<folder>";  // in place of a CRL: a folder under the CRL's name
 
 // The certificates and CRLs, made once per test program.
@@ -97,7 +103,11 @@ TEST(RevocationSteps, OnlyADerListWithANextUpdateAheadIsValid) {
       {dir / "missing.crl", false, "Failed to open the crl file, path: "},
       {Fixture("garbage.crl"), false, "CRL is not valid, path: "},
       {Fixture("revoked-pem.crl"), false, "CRL is not valid, path: "},
+#ifdef _WIN32
+      {dir / "folder.crl", false, "Failed to open the crl file, path: "},  // Windows opens no folder
+#else
       {dir / "folder.crl", false, "CRL is not valid, path: "},
+#endif
   };
   OpenSSLMgr channel;
   for (const auto& c : cases) {
@@ -150,7 +160,7 @@ class LauncherFolder : public testsupport::LauncherFolder {
  public:
   LauncherFolder() {
     chmod(side_.Path().c_str(), 0777);
-    Install("tests/revocation_probe");
+    Install(std::string("tests/") + kProbe);
     AddLogger();
     SetDownloader(0, "");
   }
@@ -173,7 +183,7 @@ class LauncherFolder : public testsupport::LauncherFolder {
 
   ProcessResult Check(const std::string& cert, const std::vector<std::string>& prefix = {}) const {
     std::vector<std::string> argv = prefix;
-    argv.push_back(*this / "revocation_probe");
+    argv.push_back(*this / kProbe);
     argv.push_back(Fixture(cert + ".crt"));
     testsupport::WriteFile(Log(), "", 0666);
     return testsupport::RunProcess(argv, {"ZENTRIVO_LOG_FILE=" + Log()});
@@ -197,9 +207,10 @@ class LauncherFolder : public testsupport::LauncherFolder {
   TempDir side_;
 };
 
+// The probe's line ends in "\r\n" on Windows.
 std::string ResultOf(const ProcessResult& run) {
   const std::size_t at = run.output.find("result=");
-  return at == std::string::npos ? "<missing>" : run.output.substr(at + 7, run.output.find('\n', at) - at - 7);
+  return at == std::string::npos ? "<missing>" : run.output.substr(at + 7, run.output.find_first_of("\r\n", at) - at - 7);
 }
 
 class RevocationCheck : public testsupport::RootOnlyTest {
@@ -207,52 +218,20 @@ class RevocationCheck : public testsupport::RootOnlyTest {
   RevocationCheck() : RootOnlyTest("starting the download program in a user's session needs root") {}
 };
 
-TEST_F(RevocationCheck, UsesCachedListsAndFetchesMissingOrExpiredOnes) {
-  struct Case {
-    const char* what;
-    const char* cert;
-    std::vector<std::pair<std::string, std::string>> cached;  // file beside the launcher, fixture
-    int downloaderExit;
-    const char* downloaded;  // fixture the download program writes, or ""
-    eOpenSSL_NETWORK_ERR_TYPE result;
-    bool downloads;     // the download program ran, once, for kCrlUrl
-    const char* logLine;  // written once; without one no failure is logged at all
-  };
-  const Case cases[] = {
-      {"no distribution points", "plain", {}, 1, "revoked.crl", eNetSuccess, false, nullptr},
-      {"cached list names the serial", "listed", {{"test.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
-      {"cached list without the serial", "unlisted", {{"test.crl", "revoked.crl"}}, 0, "", eNetSuccess, false, nullptr},
-      {"cached list valid until 2060", "listed", {{"test.crl", "revoked-2060.crl"}}, 0, "", eNetRevoked, false, nullptr},
-      {"expired, download fails", "listed", {{"test.crl", "revoked-expired.crl"}}, 0, "revoked.crl",
-       eNetRevocationUnknown, true, "Failed to download cert revocation list, URL: http://127.0.0.1:1/crl/test.crl"},
-      {"expired, download ends with 2", "listed", {{"test.crl", "revoked-expired.crl"}}, 2, "revoked.crl",
-       eNetRevocationUnknown, true, "Failed to download cert revocation list, URL: "},
-      {"expired, fresh list names the serial", "listed", {{"test.crl", "revoked-expired.crl"}}, 1, "revoked.crl",
-       eNetRevoked, true, nullptr},
-      {"expired, fresh list without the serial", "listed", {{"test.crl", "revoked-expired.crl"}}, 1, "other.crl",
-       eNetSuccess, true, nullptr},
-      {"missing, fresh list", "listed", {}, 1, "revoked-2060.crl", eNetRevoked, true,
-       "Failed to open the crl file, path: "},
-      {"expired, download reports success and writes nothing", "listed", {{"test.crl", "revoked-expired.crl"}}, 1, "",
-       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: http://127.0.0.1:1/crl/test.crl"},
-      {"garbage cached and downloaded", "listed", {{"test.crl", "garbage.crl"}}, 1, "garbage.crl",
-       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: "},
-      {"PEM cached and downloaded", "unlisted", {{"test.crl", "revoked-pem.crl"}}, 1, "revoked-pem.crl",
-       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: "},
-      {"a folder in the list's place", "unlisted", {{"test.crl", kFolder}}, 1, "other.crl",
-       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: "},
-      {"first of two points names the serial", "two-points", {{"first.crl", "revoked.crl"}}, 0, "",
-       eNetRevoked, false, nullptr},
-      {"second of two points names the serial", "two-points",
-       {{"first.crl", "other.crl"}, {"second.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
-      {"two points, neither names the serial", "two-points",  // the IP name is no URL
-       {{"first.crl", "other.crl"}, {"second.crl", "empty.crl"}}, 0, "", eNetSuccess, false, nullptr},
-      {"name relative to the issuer", "relative", {{"test.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
-      {"DNS name without a slash", "dns-name", {{"test.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
-      {"unreadable distribution points", "broken-points", {}, 1, "revoked.crl", eNetRevocationUnknown, false,
-       "Failed to read CRL distribution points of server cert"},
-  };
-  for (const Case& c : cases) {
+struct RevocationCase {
+  const char* what;
+  const char* cert;
+  std::vector<std::pair<std::string, std::string>> cached;  // file beside the launcher, fixture
+  int downloaderExit;
+  const char* downloaded;  // fixture the download program writes, or ""
+  eOpenSSL_NETWORK_ERR_TYPE result;
+  bool downloads;     // the download program ran, once, for kCrlUrl
+  const char* logLine;  // written once; without one no failure is logged at all
+};
+
+// Each case in a fresh launcher folder, through the probe.
+void CheckRevocationCases(const std::vector<RevocationCase>& cases) {
+  for (const RevocationCase& c : cases) {
     LauncherFolder app;
     for (const auto& [name, fixture] : c.cached) app.PutCrl(name, fixture);
     app.SetDownloader(c.downloaderExit, c.downloaded[0] != '\0' ? Fixture(c.downloaded) : "");
@@ -273,6 +252,49 @@ TEST_F(RevocationCheck, UsesCachedListsAndFetchesMissingOrExpiredOnes) {
   }
 }
 
+TEST_F(RevocationCheck, UsesValidCachedLists) {
+  CheckRevocationCases({
+      {"no distribution points", "plain", {}, 1, "revoked.crl", eNetSuccess, false, nullptr},
+      {"cached list names the serial", "listed", {{"test.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
+      {"cached list without the serial", "unlisted", {{"test.crl", "revoked.crl"}}, 0, "", eNetSuccess, false, nullptr},
+      {"cached list valid until 2060", "listed", {{"test.crl", "revoked-2060.crl"}}, 0, "", eNetRevoked, false, nullptr},
+      {"first of two points names the serial", "two-points", {{"first.crl", "revoked.crl"}}, 0, "",
+       eNetRevoked, false, nullptr},
+      {"second of two points names the serial", "two-points",
+       {{"first.crl", "other.crl"}, {"second.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
+      {"two points, neither names the serial", "two-points",  // the IP name is no URL
+       {{"first.crl", "other.crl"}, {"second.crl", "empty.crl"}}, 0, "", eNetSuccess, false, nullptr},
+      {"name relative to the issuer", "relative", {{"test.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
+      {"DNS name without a slash", "dns-name", {{"test.crl", "revoked.crl"}}, 0, "", eNetRevoked, false, nullptr},
+      {"unreadable distribution points", "broken-points", {}, 1, "revoked.crl", eNetRevocationUnknown, false,
+       "Failed to read CRL distribution points of server cert"},
+  });
+}
+
+TEST_F(RevocationCheck, FetchesMissingOrExpiredLists) {
+  SKIP_ON_WINDOWS("Wine gives no session user token to start the download program with");
+  CheckRevocationCases({
+      {"expired, download fails", "listed", {{"test.crl", "revoked-expired.crl"}}, 0, "revoked.crl",
+       eNetRevocationUnknown, true, "Failed to download cert revocation list, URL: http://127.0.0.1:1/crl/test.crl"},
+      {"expired, download ends with 2", "listed", {{"test.crl", "revoked-expired.crl"}}, 2, "revoked.crl",
+       eNetRevocationUnknown, true, "Failed to download cert revocation list, URL: "},
+      {"expired, fresh list names the serial", "listed", {{"test.crl", "revoked-expired.crl"}}, 1, "revoked.crl",
+       eNetRevoked, true, nullptr},
+      {"expired, fresh list without the serial", "listed", {{"test.crl", "revoked-expired.crl"}}, 1, "other.crl",
+       eNetSuccess, true, nullptr},
+      {"missing, fresh list", "listed", {}, 1, "revoked-2060.crl", eNetRevoked, true,
+       "Failed to open the crl file, path: "},
+      {"expired, download reports success and writes nothing", "listed", {{"test.crl", "revoked-expired.crl"}}, 1, "",
+       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: http://127.0.0.1:1/crl/test.crl"},
+      {"garbage cached and downloaded", "listed", {{"test.crl", "garbage.crl"}}, 1, "garbage.crl",
+       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: "},
+      {"PEM cached and downloaded", "unlisted", {{"test.crl", "revoked-pem.crl"}}, 1, "revoked-pem.crl",
+       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: "},
+      {"a folder in the list's place", "unlisted", {{"test.crl", kFolder}}, 1, "other.crl",
+       eNetRevocationUnknown, true, "Downloaded cert revocation list is not valid, URL: "},
+  });
+}
+
 TEST_F(RevocationCheck, RefusesListNamesThatLeaveTheLauncherFolder) {
   for (const char* kind : {"empty", "dot", "dotdot", "backslash", "quote", "blank", "nul"}) {
     LauncherFolder app;
@@ -289,6 +311,7 @@ TEST_F(RevocationCheck, RefusesListNamesThatLeaveTheLauncherFolder) {
 }
 
 TEST_F(RevocationCheck, AnOrdinaryUserCannotStartTheDownloadAndFailsClosed) {
+  SKIP_ON_WINDOWS("Wine runs every program as its one administrator");
   LauncherFolder app;
   app.PutCrl("test.crl", "revoked-expired.crl");
   app.SetDownloader(1, Fixture("other.crl"));

@@ -1,12 +1,17 @@
 // Runs the revocation check of a certificate from wherever it is copied, so the CRL files
 // and the download program beside it are the launcher's. Prints "result=N".
 //   revocation_probe CERT.pem
-// The machine's session list is replaced by one active session of the caller's user, so
-// the download program is started as that user.
+// On Linux the machine's session list is replaced by one active session of the caller's
+// user, so the download program is started as that user; Windows has its own.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -15,15 +20,25 @@
 
 int main(int argc, char** argv) {
   platform::InitProcessLocale();
-  alarm(60);  // a probe never outlives its test
+  // a probe never outlives its test
+#ifdef _WIN32
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(142);
+  }).detach();
+#else
+  alarm(60);
+#endif
   if (argc != 2) {
     std::cerr << "usage: revocation_probe CERT.pem\n";
     return 2;
   }
+#ifndef _WIN32
   platform::SetSessionSource([](std::vector<platform::SessionInfo>& sessions) {
     sessions = {{"probe", getuid(), true}};
     return 0;
   });
+#endif
   try {
     OpenSSLMgr channel;
     OpenSSLMgrTestAccess::SetServerCert(channel, argv[1]);
