@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,44 +49,68 @@ int InitializationCount();
 // impersonation); the thread must be initialised.
 HResult InitializeProcessSecurity();
 
+// The objects below keep what each system needs in a private part: the live interface
+// where there is one, plain values where there is none. Each is released by its owner,
+// before the apartment it was made in is left.
+
 // One object of a query result.
 class ClassObject {
  public:
-  explicit ClassObject(std::map<std::wstring, std::optional<std::wstring>> properties);
+  struct Impl;
+  explicit ClassObject(std::unique_ptr<Impl> impl);
+  ~ClassObject();
+  ClassObject(const ClassObject&) = delete;
+  ClassObject& operator=(const ClassObject&) = delete;
   // kNotFound for an unknown property; a null value leaves value empty.
   HResult Get(const std::wstring& name, std::optional<std::wstring>& value) const;
 
  private:
-  std::map<std::wstring, std::optional<std::wstring>> properties_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // A forward-only walk over the objects of a query.
 class ObjectEnumerator {
  public:
-  explicit ObjectEnumerator(std::unique_ptr<ClassObject> only);
+  struct Impl;
+  explicit ObjectEnumerator(std::unique_ptr<Impl> impl);
+  ~ObjectEnumerator();
+  ObjectEnumerator(const ObjectEnumerator&) = delete;
+  ObjectEnumerator& operator=(const ObjectEnumerator&) = delete;
   // Hands out the next object; false when there is none left.
   bool Next(std::unique_ptr<ClassObject>& object);
 
  private:
-  std::unique_ptr<ClassObject> next_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // A connection to one namespace.
 class Services {
  public:
-  explicit Services(std::optional<std::wstring> caption);
+  struct Impl;
+  explicit Services(std::unique_ptr<Impl> impl);
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
   // CoSetProxyBlanket with the caller's identity.
   HResult SetProxyBlanket();
   HResult ExecQuery(const std::wstring& language, const std::wstring& query,
                     std::unique_ptr<ObjectEnumerator>& enumerator);
 
  private:
-  std::optional<std::wstring> caption_;
+  std::unique_ptr<Impl> impl_;
 };
 
 class Locator {
  public:
+  struct Impl;
+  explicit Locator(std::unique_ptr<Impl> impl);
+  ~Locator();
+  Locator(const Locator&) = delete;
+  Locator& operator=(const Locator&) = delete;
   HResult ConnectServer(const std::wstring& nameSpace, std::unique_ptr<Services>& services);
+
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 // CoCreateInstance of the locator; the thread must be initialised.

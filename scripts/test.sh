@@ -37,13 +37,15 @@ configure_and_build() {
 }
 
 # Runs ctest in $1 inside one Xvfb: GUI tests take a resource lock on the one X pointer,
-# the others run in parallel.
+# the others run in parallel. Further arguments are a command that runs ctest inside the
+# display (the Windows build's Wine session).
 run_ctest() {
   local dir=$1 selection=()
+  shift
   [ -n "$tests_regex" ] && selection=(-R "$tests_regex")
   rm -rf "$dir/test-sandbox"
   (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "${selection[@]}")
+    "$@" ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "${selection[@]}")
 }
 
 # Runs the tests of a checked build; fails when a test fails or any process left a report.
@@ -106,7 +108,7 @@ stage_windows() {
     return 0
   fi
   ZENTRIVO_WINDOWS_BUILD_DIR=$build-windows "$root/scripts/build-windows.sh" --tests -DZENTRIVO_WERROR=ON
-  run_ctest "$build-windows"
+  run_ctest "$build-windows" "$root/scripts/wine-session.sh"
 }
 
 "$root/scripts/install-deps.sh"

@@ -3,6 +3,9 @@
 # (CMAKE_CROSSCOMPILING_EMULATOR). The Wine prefix is $ZENTRIVO_WINEPREFIX, else the one in
 # the Windows dependency cache; Wine creates it at the first run (about two minutes).
 # The plain `wine` command would pick the 32-bit loader, which these machines cannot run.
+#   wine-run.sh --server <wineserver options>   runs the prefix's wineserver instead, e.g.
+#   `--server -p` keeps it (and Wine's own services) running between programs, which
+#   saves each test program seconds of start-up, and `--server -k` ends it.
 set -eu
 cache=${ZENTRIVO_WINDOWS_DEPS_CACHE:-$HOME/.cache/zentrivo-windows-deps}
 WINEPREFIX=${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}
@@ -10,4 +13,9 @@ WINEPREFIX=${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ "${1:-}" = --server ]; then
+  shift
+  mkdir -p "$WINEPREFIX"  # a new prefix is filled in by the first program
+  exec /usr/lib/wine/wineserver "$@"
+fi
 exec /usr/lib/wine/wine64 "$@"

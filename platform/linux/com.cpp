@@ -4,11 +4,38 @@
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
 
 namespace platform::com {
+
+// Nothing here is a live object: the query's one result is read when connecting.
+struct ClassObject::Impl {
+  std::map<std::wstring, std::optional<std::wstring>> properties;
+};
+struct ObjectEnumerator::Impl {
+  std::unique_ptr<ClassObject> next;
+};
+struct Services::Impl {
+  std::optional<std::wstring> caption;
+};
+struct Locator::Impl {};
+
+ClassObject::ClassObject(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ClassObject::~ClassObject() = default;
+ObjectEnumerator::ObjectEnumerator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ObjectEnumerator::~ObjectEnumerator() = default;
+Services::Services(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Services::~Services() = default;
+Locator::Locator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Locator::~Locator() = default;
+
 namespace {
 
 struct ThreadApartment {
@@ -107,15 +134,30 @@ HResult InitializeProcessSecurity() {
   return securitySet.exchange(true) ? kTooLate : kOk;
 }
 
+HResult ClassObject::Get(const std::wstring& name, std::optional<std::wstring>& value) const {
+  const auto found = impl_->properties.find(name);
+  if (found == impl_->properties.end()) return kNotFound;
+  value = found->second;
+  return kOk;
+}
+
+bool ObjectEnumerator::Next(std::unique_ptr<ClassObject>& object) {
+  if (!impl_->next) return false;
+  object = std::move(impl_->next);
+  return true;
+}
+
 HResult Services::SetProxyBlanket() { return kOk; }
 
 HResult Services::ExecQuery(const std::wstring& language, const std::wstring& query,
                             std::unique_ptr<ObjectEnumerator>& enumerator) {
   if (!EqualsIgnoringCase(language, kLanguage)) return kInvalidQueryLanguage;
   if (!EqualsIgnoringCase(query, kOperatingSystemQuery)) return kInvalidQuery;
-  auto object = std::make_unique<ClassObject>(
-      std::map<std::wstring, std::optional<std::wstring>>{{L"Caption", caption_}});
-  enumerator = std::make_unique<ObjectEnumerator>(std::move(object));
+  auto object = std::make_unique<ClassObject::Impl>();
+  object->properties.emplace(L"Caption", impl_->caption);
+  auto walk = std::make_unique<ObjectEnumerator::Impl>();
+  walk->next = std::make_unique<ClassObject>(std::move(object));
+  enumerator = std::make_unique<ObjectEnumerator>(std::move(walk));
   return kOk;
 }
 
@@ -124,13 +166,15 @@ HResult Locator::ConnectServer(const std::wstring& nameSpace,
   if (!EqualsIgnoringCase(nameSpace, kNamespace)) return kInvalidNamespace;
   const std::optional<std::string> prettyName = ReadPrettyName();
   if (!prettyName) return kNotFound;
-  services = std::make_unique<Services>(Utf8ToWide(*prettyName));
+  auto connection = std::make_unique<Services::Impl>();
+  connection->caption = Utf8ToWide(*prettyName);
+  services = std::make_unique<Services>(std::move(connection));
   return kOk;
 }
 
 HResult CreateLocator(std::unique_ptr<Locator>& locator) {
   if (currentThread.count == 0) return kNotInitialized;
-  locator = std::make_unique<Locator>();
+  locator = std::make_unique<Locator>(std::make_unique<Locator::Impl>());
   return kOk;
 }
 

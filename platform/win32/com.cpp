@@ -1,21 +1,19 @@
-// COM apartments and the operating system's caption through WMI. The apartment calls are
-// the real ones; the locator connects, sets the proxy blanket and runs the one query the
-// interface offers when it connects, and hands the caption on in the services object, so
-// that every COM interface is released before the call returns.
+// COM apartments and the operating system's caption through WMI: each object of the
+// interface holds its live COM interface and releases it with itself, so every step
+// (connect, proxy blanket, query, property) answers with its own result.
 #include "platform/com.h"
 
 #include <windows.h>
 #include <oleauto.h>
 #include <wbemidl.h>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace platform::com {
 namespace {
-
-constexpr wchar_t kNamespace[] = L"ROOT\\CIMV2";
-constexpr wchar_t kLanguage[] = L"WQL";
-constexpr wchar_t kOperatingSystemQuery[] = L"SELECT * FROM Win32_OperatingSystem";
 
 thread_local Apartment apartment = Apartment::None;
 thread_local int initializations = 0;
@@ -52,43 +50,43 @@ class Bstr {
   BSTR text_;
 };
 
-HResult CreateWbemLocator(ComRef<IWbemLocator>& locator) {
-  return CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                          locator.outVoid());
-}
+// Clears the value it holds whatever type it took.
+class Variant {
+ public:
+  Variant() { VariantInit(&value_); }
+  ~Variant() { VariantClear(&value_); }
+  Variant(const Variant&) = delete;
+  Variant& operator=(const Variant&) = delete;
+  VARIANT* get() { return &value_; }
+  const VARIANT& value() const { return value_; }
 
-// The caption of the last object that has one; nullopt when none has.
-std::optional<std::wstring> ReadCaption(IEnumWbemClassObject& objects) {
-  std::optional<std::wstring> caption;
-  for (;;) {
-    ComRef<IWbemClassObject> object;
-    ULONG returned = 0;
-    if (objects.Next(static_cast<LONG>(WBEM_INFINITE), 1, object.out(), &returned) != WBEM_S_NO_ERROR || returned == 0) break;
-    VARIANT value;
-    VariantInit(&value);
-    if (SUCCEEDED(object->Get(L"Caption", 0, &value, nullptr, nullptr)) && value.vt == VT_BSTR &&
-        value.bstrVal != nullptr) {
-      caption = std::wstring(value.bstrVal, SysStringLen(value.bstrVal));
-    }
-    VariantClear(&value);
-  }
-  return caption;
-}
-
-HResult QueryCaption(IWbemServices& services, std::optional<std::wstring>& caption) {
-  const Bstr language(kLanguage);
-  const Bstr query(kOperatingSystemQuery);
-  if (language.get() == nullptr || query.get() == nullptr) return E_OUTOFMEMORY;
-  ComRef<IEnumWbemClassObject> objects;
-  const HResult result = services.ExecQuery(
-      language.get(), query.get(), WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-      objects.out());
-  if (FAILED(result)) return result;
-  caption = ReadCaption(*objects.get());
-  return kOk;
-}
+ private:
+  VARIANT value_;
+};
 
 }  // namespace
+
+struct ClassObject::Impl {
+  ComRef<IWbemClassObject> object;
+};
+struct ObjectEnumerator::Impl {
+  ComRef<IEnumWbemClassObject> objects;
+};
+struct Services::Impl {
+  ComRef<IWbemServices> services;
+};
+struct Locator::Impl {
+  ComRef<IWbemLocator> locator;
+};
+
+ClassObject::ClassObject(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ClassObject::~ClassObject() = default;
+ObjectEnumerator::ObjectEnumerator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ObjectEnumerator::~ObjectEnumerator() = default;
+Services::Services(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Services::~Services() = default;
+Locator::Locator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Locator::~Locator() = default;
 
 HResult InitializeThread(Apartment kind) {
   if (kind == Apartment::None) return kInvalidArgument;
@@ -115,46 +113,65 @@ HResult InitializeProcessSecurity() {
                               RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
 }
 
-// Set on the real services interface while connecting.
-HResult Services::SetProxyBlanket() { return kOk; }
+HResult ClassObject::Get(const std::wstring& name, std::optional<std::wstring>& value) const {
+  Variant property;
+  const HResult result = impl_->object->Get(name.c_str(), 0, property.get(), nullptr, nullptr);
+  if (FAILED(result)) return result;
+  const VARIANT& held = property.value();
+  if (held.vt == VT_BSTR && held.bstrVal != nullptr) {
+    value = std::wstring(held.bstrVal, SysStringLen(held.bstrVal));
+  } else {
+    value.reset();  // VT_NULL, or a type the callers never ask for
+  }
+  return kOk;
+}
+
+bool ObjectEnumerator::Next(std::unique_ptr<ClassObject>& object) {
+  auto next = std::make_unique<ClassObject::Impl>();
+  ULONG returned = 0;
+  const HResult result =
+      impl_->objects->Next(static_cast<LONG>(WBEM_INFINITE), 1, next->object.out(), &returned);
+  if (result != WBEM_S_NO_ERROR || returned == 0) return false;
+  object = std::make_unique<ClassObject>(std::move(next));
+  return true;
+}
+
+HResult Services::SetProxyBlanket() {
+  return CoSetProxyBlanket(impl_->services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                           RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+}
 
 HResult Services::ExecQuery(const std::wstring& language, const std::wstring& query,
                             std::unique_ptr<ObjectEnumerator>& enumerator) {
-  if (language != kLanguage) return kInvalidQueryLanguage;
-  if (query != kOperatingSystemQuery) return kInvalidQuery;
-  auto object = std::make_unique<ClassObject>(
-      std::map<std::wstring, std::optional<std::wstring>>{{L"Caption", caption_}});
-  enumerator = std::make_unique<ObjectEnumerator>(std::move(object));
+  const Bstr languageText(language.c_str());
+  const Bstr queryText(query.c_str());
+  if (languageText.get() == nullptr || queryText.get() == nullptr) return E_OUTOFMEMORY;
+  auto walk = std::make_unique<ObjectEnumerator::Impl>();
+  const HResult result = impl_->services->ExecQuery(
+      languageText.get(), queryText.get(), WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
+      nullptr, walk->objects.out());
+  if (FAILED(result)) return result;
+  enumerator = std::make_unique<ObjectEnumerator>(std::move(walk));
   return kOk;
 }
 
 HResult Locator::ConnectServer(const std::wstring& nameSpace, std::unique_ptr<Services>& services) {
-  if (nameSpace != kNamespace) return kInvalidNamespace;
-  ComRef<IWbemLocator> locator;
-  HResult result = CreateWbemLocator(locator);
-  if (FAILED(result)) return result;
   const Bstr path(nameSpace.c_str());
   if (path.get() == nullptr) return E_OUTOFMEMORY;
-  ComRef<IWbemServices> connection;
-  result = locator->ConnectServer(path.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                  connection.out());
+  auto connection = std::make_unique<Services::Impl>();
+  const HResult result = impl_->locator->ConnectServer(
+      path.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, connection->services.out());
   if (FAILED(result)) return result;
-  result = CoSetProxyBlanket(connection.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                             RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-  if (FAILED(result)) return result;
-  std::optional<std::wstring> caption;
-  result = QueryCaption(*connection.get(), caption);
-  if (FAILED(result)) return result;
-  services = std::make_unique<Services>(std::move(caption));
+  services = std::make_unique<Services>(std::move(connection));
   return kOk;
 }
 
 HResult CreateLocator(std::unique_ptr<Locator>& locator) {
-  // Proves the locator can be created on this thread (CO_E_NOTINITIALIZED otherwise).
-  ComRef<IWbemLocator> probe;
-  const HResult result = CreateWbemLocator(probe);
+  auto created = std::make_unique<Locator::Impl>();
+  const HResult result = CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IWbemLocator, created->locator.outVoid());
   if (FAILED(result)) return result;
-  locator = std::make_unique<Locator>();
+  locator = std::make_unique<Locator>(std::move(created));
   return kOk;
 }
 

@@ -2,7 +2,7 @@
 // the caller can keep its own limits: the abort check and the headers time-out while a
 // URL opens, the wait of QueryDataAvailable. An open that is given up closes the session's
 // root handle, WinINet's way of cancelling a blocking call; the session then opens nothing
-// more.
+// more. Handles are closed on a thread of their own, so that no caller waits for a close.
 #include "platform/internet.h"
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,6 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
 
 HINTERNET Handle(void* handle) { return static_cast<HINTERNET>(handle); }
 
@@ -37,6 +37,45 @@ void ApplyTimeouts(HINTERNET session) {
   SetTimeout(session, INTERNET_OPTION_SEND_TIMEOUT, limits.stall);
   SetTimeout(session, INTERNET_OPTION_RECEIVE_TIMEOUT, limits.stall);
 }
+
+// Closes handles on a thread of its own, in the order they are handed over. Wine closes
+// a request by reading off the rest of its body first (a kilobyte at a time, for as long
+// as more keeps coming in), which would hold up a cancel by seconds. A URL's handle is
+// handed over before its session's: closing the session first would close the URL with
+// it, on the caller's thread.
+class HandleCloser {
+ public:
+  static void Close(HINTERNET handle) {
+    // Never destroyed: its thread may still run when the program ends.
+    static HandleCloser* const closer = new HandleCloser();
+    closer->Add(handle);
+  }
+
+ private:
+  HandleCloser() { std::thread([this] { Run(); }).detach(); }
+
+  void Add(HINTERNET handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    waiting_.push_back(handle);
+    added_.notify_one();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      added_.wait(guard, [this] { return !waiting_.empty(); });
+      const HINTERNET handle = waiting_.front();
+      waiting_.pop_front();
+      guard.unlock();
+      InternetCloseHandle(handle);
+      guard.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable added_;
+  std::deque<HINTERNET> waiting_;
+};
 
 // The result of an InternetOpenUrlW run on the helper thread. Whoever finishes last (the
 // helper or the caller that gave up) closes a handle nobody took.
@@ -66,34 +105,85 @@ struct Availability {
   DWORD bytes = 0;
 };
 
-// One InternetQueryDataAvailable run on a helper thread. The thread holds its own share,
-// so a transfer closed meanwhile leaves it to end by itself.
-struct PendingQuery {
-  std::mutex lock;
-  std::condition_variable finished;
-  bool done = false;
-  Availability result;
-};
+// The helper thread of one transfer: it runs InternetQueryDataAvailable whenever asked,
+// so that the caller can wait for the answer with a limit of its own. One thread serves
+// the whole transfer: a thread started for each query costs more than the piece it waits
+// for (under Wine a download ran nine times slower so). The thread holds its own
+// share and ends once the transfer is gone and no query of it runs any more.
+class QueryWorker {
+ public:
+  static std::shared_ptr<QueryWorker> Start(HINTERNET url) {
+    auto worker = std::make_shared<QueryWorker>();
+    std::thread([worker, url] { worker->Run(url); }).detach();
+    return worker;
+  }
 
-std::shared_ptr<PendingQuery> StartQuery(HINTERNET url) {
-  auto pending = std::make_shared<PendingQuery>();
-  std::thread([pending, url] {
-    Availability result;
-    result.ok = InternetQueryDataAvailable(url, &result.bytes, 0, 0);
-    std::lock_guard<std::mutex> guard(pending->lock);
-    pending->result = result;
-    pending->done = true;
-    pending->finished.notify_all();
-  }).detach();
-  return pending;
-}
+  // Starts a query unless one runs already or its answer waits to be taken.
+  void Ask() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (state_ != State::Idle) return;
+    state_ = State::Asked;
+    changed_.notify_all();
+  }
+
+  bool Idle() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_ == State::Idle;
+  }
+
+  // The answer of the query asked, waiting at most `wait` (for ever without one); false
+  // while it still runs.
+  bool Take(std::optional<std::chrono::milliseconds> wait, Availability& result) {
+    std::unique_lock<std::mutex> guard(lock_);
+    const auto answered = [this] { return state_ == State::Answered; };
+    if (!wait) {
+      changed_.wait(guard, answered);
+    } else if (!changed_.wait_for(guard, *wait, answered)) {
+      return false;
+    }
+    result = result_;
+    state_ = State::Idle;
+    return true;
+  }
+
+  // No further query: the thread ends after the one it may be running.
+  void Stop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  enum class State { Idle, Asked, Answered };
+
+  void Run(HINTERNET url) {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [this] { return stopping_ || state_ == State::Asked; });
+      if (stopping_) return;
+      guard.unlock();
+      Availability result;
+      result.ok = InternetQueryDataAvailable(url, &result.bytes, 0, 0);
+      guard.lock();
+      result_ = result;
+      state_ = State::Answered;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  State state_ = State::Idle;
+  bool stopping_ = false;
+  Availability result_;
+};
 
 }  // namespace
 
 // --- session --------------------------------------------------------------------------
 
 InternetSession::~InternetSession() {
-  if (multi_ != nullptr) InternetCloseHandle(Handle(multi_));
+  if (multi_ != nullptr) HandleCloser::Close(Handle(multi_));
 }
 
 std::unique_ptr<InternetSession> InternetSession::Open(const std::wstring& userAgent) {
@@ -107,29 +197,16 @@ std::unique_ptr<InternetSession> InternetSession::Open(const std::wstring& userA
 // --- one URL ----------------------------------------------------------------------------
 
 struct InternetUrl::Transfer {
-  explicit Transfer(HINTERNET handle) : url(handle) {}
-  // Closing the handle is WinINet's way to end a query still waiting on its helper
-  // thread; the close does not wait for it.
-  ~Transfer() { InternetCloseHandle(url); }
-
-  // The finished query's result, waiting at most `wait` (for ever without one); false
-  // while it still runs.
-  bool TakeQuery(std::optional<std::chrono::milliseconds> wait, Availability& result) {
-    std::unique_lock<std::mutex> guard(query->lock);
-    const auto done = [this] { return query->done; };
-    if (!wait) {
-      query->finished.wait(guard, done);
-    } else if (!query->finished.wait_for(guard, *wait, done)) {
-      return false;
-    }
-    result = query->result;
-    guard.unlock();
-    query.reset();
-    return true;
+  explicit Transfer(HINTERNET handle) : url(handle), queries(QueryWorker::Start(handle)) {}
+  // Closing the handle is WinINet's way to end a query still waiting on the helper
+  // thread; nobody waits for the close.
+  ~Transfer() {
+    queries->Stop();
+    HandleCloser::Close(url);
   }
 
   HINTERNET url;
-  std::shared_ptr<PendingQuery> query;
+  std::shared_ptr<QueryWorker> queries;
   Clock::time_point lastProgress = Clock::now();
 };
 
@@ -192,16 +269,20 @@ bool InternetUrl::Query(HttpQuery what, std::size_t bufferBytes, std::wstring& v
 // The stall time-out is kept here too: WinINet's receive time-out does not end every
 // wait (Wine's does not end this one).
 DataAvailability InternetUrl::QueryDataAvailable(std::size_t& bytes, std::chrono::milliseconds wait) {
-  if (!transfer_->query) transfer_->query = StartQuery(transfer_->url);
+  transfer_->queries->Ask();
   const auto stallEnd = transfer_->lastProgress + GetInternetTimeouts().stall;
   const auto now = Clock::now();
   const auto untilStall = std::chrono::duration_cast<std::chrono::milliseconds>(stallEnd - now);
   Availability result;
-  if (!transfer_->TakeQuery(std::min(wait, std::max(untilStall, std::chrono::milliseconds(0))), result)) {
+  if (!transfer_->queries->Take(std::min(wait, std::max(untilStall, std::chrono::milliseconds(0))), result)) {
     return Clock::now() >= stallEnd ? DataAvailability::Failed : DataAvailability::Pending;
   }
   if (!result.ok) return DataAvailability::Failed;
-  if (result.bytes == 0) return DataAvailability::End;
+  // Wine's receive time-out ends the query as if the body had ended: an end that comes
+  // only once the line has been quiet for the whole stall time is that time-out.
+  if (result.bytes == 0) {
+    return Clock::now() >= stallEnd ? DataAvailability::Failed : DataAvailability::End;
+  }
   transfer_->lastProgress = Clock::now();
   bytes = result.bytes;
   return DataAvailability::Available;
@@ -211,7 +292,7 @@ bool InternetUrl::Read(void* buffer, std::size_t size, std::size_t& read) {
   read = 0;
   // A query still waiting for data holds the handle; let it finish first.
   Availability result;
-  if (transfer_->query && (!transfer_->TakeQuery(std::nullopt, result) || !result.ok)) {
+  if (!transfer_->queries->Idle() && (!transfer_->queries->Take(std::nullopt, result) || !result.ok)) {
     return false;
   }
   DWORD got = 0;

@@ -42,6 +42,16 @@ using testsupport::HttpTestServer;
 
 const char* const kFailed = "Failed to download Zentrivo, ret: ";
 
+// WinINet stops reading a body at its Content-Length (Windows' own on a keep-alive
+// response): bytes past it are never read, and the attempt can end there complete.
+// Wine's still passes on bytes past it that came in with the headers, which then fail
+// the attempt as elsewhere.
+#ifdef _WIN32
+constexpr bool kMayStopAtTheLength = true;
+#else
+constexpr bool kMayStopAtTheLength = false;
+#endif
+
 // Counts log lines from the moment it is made.
 class LogLines {
  public:
@@ -60,7 +70,7 @@ class LogLines {
 std::string InstallerFolder() {
   std::wstring downloads;
   EXPECT_EQ(platform::GetKnownFolderPath(platform::KnownFolder::Downloads, downloads), 0);
-  return strutils::WideToMB(downloads) + "\\Orvanta_Zentrivo_Installer";
+  return strutils::WideToMB(downloads) + "/Orvanta_Zentrivo_Installer";
 }
 #else
 std::string InstallerFolder() {
@@ -164,9 +174,26 @@ TEST_F(DownloadTest, AttemptFailsEarlyOnBadInputsAndUnreachableServers) {
   EXPECT_EQ(Fetch(closed, work / "a.zip"), 12);
 }
 
+// Every attempt fails and leaves no file (five of them, each logged with its status).
+void ExpectEveryAttemptFails(const std::string& url, int status) {
+  const LogLines failures(kFailed);
+  const LogLines exact(kFailed + std::to_string(status));
+  FileDownloader downloader;
+  std::string folder;
+  std::string name;
+  EXPECT_FALSE(downloader.ZentrivoDownload(url, folder, name));
+  EXPECT_EQ(failures.New(), 5);
+  EXPECT_EQ(exact.New(), 5);
+  EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
+}
+
+// Where the reset cannot be seen, the cut archive is still refused by its hash
+// (HashChecker.AcceptsTheServedArchiveAndRefusesAnyChange).
 TEST_F(DownloadTest, AConnectionResetMidBodyFails) {
+  SKIP_ON_WINDOWS("Wine's WinINet ends a reset body as if it were complete: no error to see");
   testsupport::TempDir work;
   EXPECT_EQ(Fetch(Url("/drop/1000000/300000/setup.zip"), work / "setup.zip"), 16);
+  ExpectEveryAttemptFails(Url("/drop/1000000/300000/setup.zip"), 16);
 }
 
 TEST_F(DownloadTest, HonoursTheProxyOfTheEnvironment) {
@@ -256,14 +283,19 @@ TEST_F(DownloadTest, ABodyThatRunsPastItsLengthEndsTheAttemptBeforeTheExcessIsWr
     std::filesystem::remove(file);
     const auto start = Clock::now();
     const GuardedAttempt attempt = FetchGuarded(Url(item.path), file);
-    EXPECT_EQ(attempt.status, DownloadStatus::kOverrun);
     EXPECT_LT(Clock::now() - start, 8s);
     EXPECT_LE(attempt.highest, 100);
+    EXPECT_EQ(attempt.written, GeneratedBytes(attempt.written.size()));
+    if (kMayStopAtTheLength && attempt.status == 0) {
+      EXPECT_EQ(attempt.highest, 100);
+      EXPECT_EQ(attempt.written.size(), item.announced);
+      continue;
+    }
+    EXPECT_EQ(attempt.status, DownloadStatus::kOverrun);
     if (item.highest >= 0) {
       EXPECT_EQ(attempt.highest, item.highest);
     }
     EXPECT_LE(attempt.written.size(), item.announced);
-    EXPECT_EQ(attempt.written, GeneratedBytes(attempt.written.size()));
     if (item.written) {
       EXPECT_EQ(attempt.written.size(), *item.written);
     }
@@ -306,26 +338,18 @@ TEST_F(DownloadTest, TheInstallerFolderIsMadeForItsOwnerAlone) {
   EXPECT_EQ(FolderContents(folder), std::vector<std::string>{"Zentrivo_Setup.zip"});
 }
 
+// (A reset connection: AConnectionResetMidBodyFails.)
 TEST_F(DownloadTest, FailedAttemptsAreRetriedFiveTimesAndLeaveNoFile) {
   const struct {
     std::string path;
-    std::string line;
+    int status;
   } cases[] = {
-      {"/drop/1000000/300000/setup.zip", std::string(kFailed) + "16"},
-      {"/status/404/setup.zip", std::string(kFailed) + "14"},
-      {"/body/1000/0/setup.zip", std::string(kFailed) + "16"},
+      {"/status/404/setup.zip", 14},
+      {"/body/1000/0/setup.zip", 16},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.path);
-    const LogLines failures(kFailed);
-    const LogLines exact(item.line);
-    FileDownloader downloader;
-    std::string folder;
-    std::string name;
-    EXPECT_FALSE(downloader.ZentrivoDownload(Url(item.path), folder, name));
-    EXPECT_EQ(failures.New(), 5);
-    EXPECT_EQ(exact.New(), 5);
-    EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
+    ExpectEveryAttemptFails(Url(item.path), item.status);
   }
 }
 
@@ -376,10 +400,17 @@ TEST_F(DownloadTest, AnOverrunningBodyFailsEveryAttemptAndLeavesNothing) {
       ok = downloader.ZentrivoDownload(Url(path), folder, name);
       highest = watch.Highest();
     }
+    EXPECT_LE(highest, 100);
+    if (kMayStopAtTheLength && ok) {
+      // An attempt ended complete at the announced byte; any before it saw the overrun.
+      EXPECT_LT(failures.New(), 5);
+      EXPECT_EQ(overruns.New(), failures.New());
+      EXPECT_EQ(testsupport::ReadFile(InstallerFolder() + "/setup.zip"), GeneratedBytes(1));
+      continue;
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(overruns.New(), 5);
     EXPECT_EQ(failures.New(), 5);
-    EXPECT_LE(highest, 100);
     EXPECT_TRUE(FolderContents(InstallerFolder()).empty());
   }
 }
@@ -503,6 +534,13 @@ TEST_F(DownloadTest, CancelTakesEffectAtOnceWhateverTheServerDoes) {
 TEST_F(DownloadTest, ACancelIsHonouredWhileAnOverrunningServerTrickles) {
   const LogLines overruns(std::string(kFailed) + "20");
   const CancelOutcome outcome = DownloadAndCancel(Url("/overrun/1/1/1000/setup.zip"), 2500ms);
+  if (kMayStopAtTheLength && outcome.result) {
+    // The attempt ended complete at the announced byte, long before the cancel.
+    EXPECT_EQ(outcome.failedLines, 0);
+    EXPECT_EQ(outcome.lastPercent, 100);
+    EXPECT_EQ(outcome.leftInFolder, std::vector<std::string>{"setup.zip"});
+    return;
+  }
   EXPECT_FALSE(outcome.result);
   EXPECT_LT(outcome.reaction, 250ms);
   EXPECT_EQ(outcome.cancelledLines, 1);

@@ -14,6 +14,7 @@
 #include "download/Cp437Conv.h"
 #include "download/FileDownloader.h"
 #include "download/Unzip.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "system/strutils.h"
 #include "tests/support/RootOnly.h"
@@ -38,26 +39,41 @@ struct Entry {
   int method = kDeflated;
 };
 
-// A ZIP written by Python's zipfile with exactly these entries, in this order.
+// A ZIP written by Python's zipfile with exactly these entries, in this order. Names and
+// data go through files: a command line holds neither bulk data (Windows stops at 32 767
+// characters) nor a name's bytes as they are (Windows converts it).
 void PythonZip(const std::string& archive, const std::vector<Entry>& entries) {
-  std::string script =
+  const std::string script =
       "import sys, zipfile\n"
-      "args = sys.argv[2:]\n"
+      "folder, args = sys.argv[2], sys.argv[3:]\n"
+      "def content(i, kind):\n"
+      "    with open('%s/%d.%s' % (folder, i, kind), 'rb') as f: return f.read()\n"
       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "    for i in range(0, len(args), 4):\n"
-      "        info = zipfile.ZipInfo(args[i])\n"
-      "        mode = int(args[i + 2])\n"
+      "    for i in range(0, len(args) // 2):\n"
+      "        name = content(i, 'name').decode('utf-8', 'surrogateescape')\n"
+      "        info = zipfile.ZipInfo(name)\n"
+      "        mode = int(args[2 * i])\n"
       "        info.create_system = 3\n"
       "        info.external_attr = mode << 16\n"
-      "        if args[i].endswith('/'): info.external_attr |= 0x10\n"
-      "        info.compress_type = int(args[i + 3])\n"
-      "        z.writestr(info, args[i + 1])\n";
-  std::vector<std::string> argv = {"/usr/bin/python3", "-c", script, archive};
-  for (const Entry& entry : entries) {
-    argv.insert(argv.end(), {entry.name, entry.data, std::to_string(entry.mode), std::to_string(entry.method)});
+      "        if name.endswith('/'): info.external_attr |= 0x10\n"
+      "        info.compress_type = int(args[2 * i + 1])\n"
+      "        z.writestr(info, content(i, 'data'))\n";
+  const testsupport::TempDir parts;
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c", script, archive, parts.Path()};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    testsupport::WriteFile(parts / (std::to_string(i) + ".name"), entries[i].name);
+    testsupport::WriteFile(parts / (std::to_string(i) + ".data"), entries[i].data);
+    argv.insert(argv.end(), {std::to_string(entries[i].mode), std::to_string(entries[i].method)});
   }
   const auto result = testsupport::RunProcess(argv);
   ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+// A name inside the extraction's folder as the extraction gives it: with the system's
+// separator between folders.
+std::string Native(std::string name) {
+  for (char& c : name) c = c == '\\' || c == '/' ? static_cast<char>(platform::kPathSeparator) : c;
+  return name;
 }
 
 // A ZIP of a folder's contents written by Info-ZIP zip (options such as -D go first).
@@ -210,9 +226,9 @@ TEST_F(UnzipTest, ListsExtractedFilesInArchiveOrderWithoutFolders) {
   std::vector<std::wstring> files;
   EXPECT_TRUE(Unzip::ExtractZipFiles(strutils::MBToWide(Archive()),
                                      strutils::MBToWide(folder_.Path()), files));
-  const std::vector<std::wstring> expected = {strutils::MBToWide(folder_ / "a/one.txt"),
+  const std::vector<std::wstring> expected = {strutils::MBToWide(folder_ / Native("a/one.txt")),
                                               strutils::MBToWide(folder_ / "two.txt"),
-                                              strutils::MBToWide(folder_ / "a/b/three.txt")};
+                                              strutils::MBToWide(folder_ / Native("a/b/three.txt"))};
   EXPECT_EQ(files, expected);
 }
 
@@ -232,7 +248,7 @@ TEST_F(UnzipTest, TheLastExeInArchiveOrderIsTheInstaller) {
     SCOPED_TRACE(item.installer);
     PythonZip(Archive(), item.entries);
     EXPECT_EQ(Unpack(), item.found);
-    EXPECT_EQ(installer_, item.found ? folder_ / item.installer : "untouched");
+    EXPECT_EQ(installer_, item.found ? folder_ / Native(item.installer) : "untouched");
     EXPECT_FALSE(FileExists(Archive()));
     for (const Entry& entry : item.entries) {
       std::string name = entry.name;
@@ -246,9 +262,7 @@ TEST_F(UnzipTest, EntriesThatLeaveTheFolderAreRefused) {
   const std::string names[] = {"../evil.exe", "a/../../evil.exe", "..\\evil.exe", "C:/evil.exe"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    std::string shown = name;
-    for (char& c : shown) c = c == '\\' || c == '/' ? static_cast<char>(platform::kPathSeparator) : c;
-    const std::string line = "Can not read zip entry :" + shown;
+    const std::string line = "Can not read zip entry :" + Native(name);
     const int before = CountLinesContaining(LogFile(), line);
     PythonZip(Archive(), {{"good.exe", "g"}, {name, "evil"}, {"later.exe", "l"}});
     EXPECT_FALSE(Unpack());
@@ -330,7 +344,7 @@ TEST_F(UnzipTest, AFileThatCannotBeCreatedStopsTheExtraction) {
   // A folder stands where the archive wants to write a file.
   testsupport::MakeFolders(folder_ / "setup.exe");
   PythonZip(Archive(), {{"setup.exe", "s"}});
-  const std::string line = "Can not create file :" + (folder_ / "setup.exe");
+  const std::string line = "Can not create file :" + folder_.Path() + Native("/setup.exe");
   const int before = CountLinesContaining(LogFile(), line);
   EXPECT_FALSE(Unpack());
   EXPECT_EQ(CountLinesContaining(LogFile(), line), before + 1);
@@ -483,16 +497,29 @@ TEST_F(UnzipTest, TheArchiveIsKnownByIdentityNotByName) {
   EXPECT_FALSE(FileExists(folder_ / "setup.exe"));
 }
 
-// The system an entry was made on, as the central directory records it.
-void SetMadeBy(const std::string& archive, const std::string& name, unsigned char system) {
+// The entry as a Windows tool records it in the central directory: made on MS-DOS, with
+// FAT attributes only (a DOS maker with Unix mode bits above them is a Unix writer).
+void MadeOnWindows(const std::string& archive, const std::string& name) {
   std::string bytes = testsupport::ReadFile(archive);
-  ASSERT_TRUE(ChangeHeader(bytes, kCentralHeader, name, [&](std::size_t at) { bytes[at + 5] = static_cast<char>(system); }));
+  ASSERT_TRUE(ChangeHeader(bytes, kCentralHeader, name, [&](std::size_t at) {
+    bytes[at + 5] = 0;                                   // made by MS-DOS
+    bytes.replace(at + 38, 4, std::string("\x20\0\0\0", 4));  // external attributes: archive
+  }));
   testsupport::WriteFile(archive, bytes);
+}
+
+// UTF-8 text as a narrow string of the system's code page, as file names are held.
+std::string Local(const std::string& utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  const int length = platform::MultiByteToWide(platform::CodePage::Utf8, utf8.data(), static_cast<int>(utf8.size()),
+                                               wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(length));
+  return strutils::WideToMB(wide);
 }
 
 // Names without the UTF-8 flag are code page 437, as Windows zip tools write them; names
 // with the flag are UTF-8; Info-ZIP on Unix writes the bytes of its own encoding without
-// the flag. Either way the files land under the decoded names.
+// the flag, and such bytes are read in the system's code page where they are text there.
 TEST_F(UnzipTest, EntryNamesAreDecodedByTheirFlagAndMaker) {
   const std::string installer = "Gr\xc3\xbc\xc3\x9f" "e.exe";  // Grüße.exe
   const std::string notes = "\xc3\x84/notes.txt";              // Ä/notes.txt
@@ -503,33 +530,43 @@ TEST_F(UnzipTest, EntryNamesAreDecodedByTheirFlagAndMaker) {
     PatchName(archive, "_/notes.txt", cp437Notes);
     PatchName(archive, "Gr__e.exe", cp437Installer);
   };
+  // The code page 437 bytes name files in the system's code page too where it reads them
+  // (any single-byte Windows code page); in UTF-8 they are no text.
+  const bool cp437BytesAreLocalText = !strutils::MBToWide(cp437Installer).empty();
   const struct {
     std::string what;
     std::function<void(const std::string&)> make;
+    std::string installer;  // the names the files get, in the system's code page
+    std::string notes;
   } cases[] = {
       {"code page 437 from a Windows tool",
        [&](const std::string& archive) {
          cp437Names(archive);
-         SetMadeBy(archive, cp437Notes, 0);
-         SetMadeBy(archive, cp437Installer, 0);
-       }},
-      // Not valid in the locale's encoding either: the format's own reading stands.
-      {"code page 437 made on Unix", cp437Names},
-      {"UTF-8 flagged", [&](const std::string& archive) { PythonZip(archive, {{notes, "n"}, {installer, "installer bytes"}}); }},
+         MadeOnWindows(archive, cp437Notes);
+         MadeOnWindows(archive, cp437Installer);
+       },
+       Local(installer), Local(notes)},
+      // Where the system's code page has no text for them, the format's own reading stands.
+      {"code page 437 made on Unix", cp437Names, cp437BytesAreLocalText ? cp437Installer : Local(installer),
+       cp437BytesAreLocalText ? cp437Notes : Local(notes)},
+      {"UTF-8 flagged", [&](const std::string& archive) { PythonZip(archive, {{notes, "n"}, {installer, "installer bytes"}}); },
+       Local(installer), Local(notes)},
+      // The names on the disk are UTF-8 (Linux's), read in the system's code page.
       {"Info-ZIP on Unix, UTF-8 without the flag",
        [&](const std::string& archive) {
-         testsupport::WriteFile(source_ / notes, "n");
-         testsupport::WriteFile(source_ / installer, "installer bytes");
+         testsupport::WriteFile(source_ / Local(notes), "n");
+         testsupport::WriteFile(source_ / Local(installer), "installer bytes");
          InfoZip(source_.Path(), archive);
-       }},
+       },
+       installer, notes},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.what);
     item.make(Archive());
     EXPECT_TRUE(Unpack());
-    EXPECT_EQ(installer_, folder_ / installer);
-    EXPECT_EQ(testsupport::ReadFile(folder_ / installer), "installer bytes");
-    EXPECT_EQ(testsupport::ReadFile(folder_ / notes), "n");
+    EXPECT_EQ(installer_, folder_ / item.installer);
+    EXPECT_EQ(testsupport::ReadFile(folder_ / item.installer), "installer bytes");
+    EXPECT_EQ(testsupport::ReadFile(folder_ / item.notes), "n");
   }
 }
 

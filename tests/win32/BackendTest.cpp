@@ -195,6 +195,16 @@ TEST(Win32Com, WmiAnswersTheOperatingSystemsCaption) {
   ASSERT_EQ(object->Get(L"Caption", caption), com::kOk);
   ASSERT_TRUE(caption.has_value());
   EXPECT_NE(caption->find(L"Windows"), std::wstring::npos);
+  // Each step answers for itself, on the live objects.
+  std::optional<std::wstring> missing;
+  EXPECT_EQ(object->Get(L"NoSuchProperty", missing), com::kNotFound);
+  EXPECT_FALSE(objects->Next(object));
+  std::unique_ptr<com::ObjectEnumerator> refused;
+  EXPECT_TRUE(com::Failed(services->ExecQuery(L"SQL", L"SELECT * FROM Win32_OperatingSystem", refused)));
+  EXPECT_TRUE(com::Failed(services->ExecQuery(L"WQL", L"SELECT * FROM", refused)));
+  EXPECT_FALSE(refused);
+  object.reset();
+  objects.reset();
   services.reset();
   locator.reset();
   com::UninitializeThread();

@@ -4,24 +4,15 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 #include <windows.h>
 
 #include "platform/window_frame.h"
+#include "tests/win32/ToolkitTest.h"
 
 namespace {
 
-class Win32WindowFrame : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    wxApp::SetInstance(new wxApp());
-    int argc = 0;
-    wxChar** argv = nullptr;
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
-  static void TearDownTestSuite() { wxEntryCleanup(); }
-};
+class Win32WindowFrame : public ToolkitTest {};
 
 TEST_F(Win32WindowFrame, StyleZeroGivesABareWindowOfTheFullSize) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(728, 538),
