@@ -36,8 +36,9 @@ using Checker = std::unique_ptr<IInstallationChecker, CheckerRelease>;
 const char* const kSizeMessage = "Failed to get file version information size with error: 0x";
 
 #ifdef _WIN32
-// Wine's version calls give ERROR_RESOURCE_DATA_NOT_FOUND for a file without the resource.
-const char* const kNoVersionError = "714";
+// A file without the resource: ERROR_RESOURCE_DATA_NOT_FOUND from Wine's version calls,
+// ERROR_RESOURCE_TYPE_NOT_FOUND from Windows' own.
+const char* const kNoVersionErrors[] = {"714", "715"};
 
 std::string ProgramFiles() {
   std::wstring folder;
@@ -77,7 +78,7 @@ class ProgramFilesRedirect {
   wchar_t old_[MAX_PATH] = {};
 };
 #else
-const char* const kNoVersionError = "3d";  // ENODATA
+const char* const kNoVersionErrors[] = {"3d"};  // ENODATA
 
 std::string ProgramFiles() { return std::getenv("ZENTRIVO_PROGRAM_FILES_X86"); }
 #endif
@@ -163,7 +164,11 @@ TEST_F(InstallationCheckerTest, PeWithoutVersionResourceLogsTheSizeFailure) {
   EXPECT_EQ(Version(), "<none>");
   EXPECT_EQ(CountLinesContaining(LogFile(), kSizeMessage), before + 1);
   // The error in hexadecimal after the 0x.
-  EXPECT_GE(CountLinesContaining(LogFile(), std::string(kSizeMessage) + kNoVersionError), 1);
+  int withError = 0;
+  for (const char* error : kNoVersionErrors) {
+    withError += CountLinesContaining(LogFile(), std::string(kSizeMessage) + error);
+  }
+  EXPECT_GE(withError, 1);
 
   Checker checker(CreateInstallationChecker());
   std::string path;
