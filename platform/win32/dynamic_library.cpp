@@ -8,11 +8,13 @@
 
 namespace platform {
 
-// "<name>.dll" with the normal search order (the program's folder first).
+// "<name>.dll" from the program's folder, else the system's: never from the current
+// folder or PATH, where anyone could put a library of that name.
 DynamicLibrary DynamicLibrary::Load(const std::string& name) {
   const std::wstring file = AnsiToWide(name + ".dll");
   if (file.empty()) return DynamicLibrary();
-  return DynamicLibrary(static_cast<void*>(LoadLibraryW(file.c_str())));
+  return DynamicLibrary(static_cast<void*>(LoadLibraryExW(
+      file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)));
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {

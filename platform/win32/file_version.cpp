@@ -5,6 +5,11 @@
 #undef GetFileVersionInfoSize
 
 namespace platform {
+namespace {
+
+constexpr DWORD kFixedFileInfoSignature = 0xFEEF04BD;
+
+}  // namespace
 
 std::uint32_t GetFileVersionInfoSize(const std::wstring& path, int& error) {
   DWORD ignored = 0;
@@ -25,10 +30,14 @@ bool GetFileVersionInfo(const std::wstring& path, std::uint32_t size, void* data
 bool VerQueryRootValue(const void* block, std::uint32_t size, FixedFileInfo& info, int& error) {
   void* value = nullptr;
   UINT length = 0;
-  // VerQueryValueW reads the block only, whatever its signature says.
+  // VerQueryValueW reads the block only, whatever its signature says; a value without the
+  // signature is no fixed file information (a truncated or damaged file).
   if (block == nullptr || size == 0 ||
       !VerQueryValueW(const_cast<void*>(block), L"\\", &value, &length) || value == nullptr ||
-      length < sizeof(VS_FIXEDFILEINFO)) {
+      length < sizeof(VS_FIXEDFILEINFO) ||
+      static_cast<const char*>(value) + sizeof(VS_FIXEDFILEINFO) >
+          static_cast<const char*>(block) + size ||
+      static_cast<const VS_FIXEDFILEINFO*>(value)->dwSignature != kFixedFileInfoSignature) {
     error = ERROR_RESOURCE_TYPE_NOT_FOUND;
     return false;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include <regex>
@@ -8,9 +10,12 @@
 #include <vector>
 
 #include "app/Log.h"
-#include "tests/app/DlopenCount.h"
 #include "tests/support/LauncherFolder.h"
 #include "tests/support/TestSupport.h"
+
+#ifndef _WIN32
+#include "tests/app/DlopenCount.h"
+#endif
 
 using namespace testsupport;
 
@@ -29,14 +34,19 @@ class LoggingTest : public testing::Test {
 };
 
 // Runs first in this program: eight threads log their first line at the same moment.
+// (The loads are counted on Linux only, where the test can put itself before dlopen.)
 TEST_F(LoggingTest, EightThreadsLoggingFirstLoadTheLibraryOnce) {
+#ifndef _WIN32
   ASSERT_EQ(apptest::DlopenCalls("libLogger.so"), 0);
+#endif
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([i] { ZLOG("Test::Thread", "ProjectBase", 4, "thread ", i); });
   }
   for (auto& t : threads) t.join();
+#ifndef _WIN32
   EXPECT_EQ(apptest::DlopenCalls("libLogger.so"), 1);
+#endif
   EXPECT_EQ(ReadLines(LogPath()).size(), 8u);
 }
 
@@ -60,8 +70,14 @@ TEST_F(LoggingTest, NumbersAfterHexPrefixAreHexadecimalOthersDecimal) {
       {[] { ZLOG("F", "T", 4, "code 0x", 0xFFFFFFFFu); }, "code 0xffffffff"},
       {[] { ZLOG("F", "T", 4, "size 0x", 255, " then ", 255); }, "size 0xff then 255"},
       {[] { ZLOG("F", "T", 4, std::string("0x"), 10); }, "0xa"},
+#ifdef _WIN32
+      // Narrow text is in the system code page there (Wine's is 1252); the log is UTF-8.
+      {[] { ZLOG("F", "T", 4, "path: ", std::string("C:\\\xe4"), ", error: ", 2); },
+       "path: C:\\\xc3\xa4, error: 2"},
+#else
       {[] { ZLOG("F", "T", 4, "path: ", std::string("/tmp/\xc3\xa4"), ", error: ", 2); },
        "path: /tmp/\xc3\xa4, error: 2"},
+#endif
       {[] { ZLOG("F", "T", 2, L"wide ", std::wstring(L"text")); }, "wide text"},
   };
   for (const Case& c : cases) {
@@ -84,28 +100,51 @@ TEST_F(LoggingTest, AnUnwritableLogFileDoesNotFailTheCaller) {
   EXPECT_NO_THROW(ZLOG("F", "T", 4, "lost"));
 }
 
+#ifdef _WIN32
+const char* const kProbe = "log_probe.exe";
+#else
+const char* const kProbe = "log_probe";
+#endif
+
+// The probe's output with Windows line ends made plain.
+std::string PlainOutput(std::string output) {
+  output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+  return output;
+}
+
 TEST(LoggerLibrary, TheProgramRunsTheSameWithAndWithoutTheLibrary) {
   LauncherFolder with, without;
-  with.Install("tests/log_probe");
+  with.Install(std::string("tests/") + kProbe);
   with.AddLogger();
-  without.Install("tests/log_probe");
+  without.Install(std::string("tests/") + kProbe);
 
   const std::string logWith = with / "launcher.log";
-  auto result = RunProcess({with / "log_probe", "hello from probe"},
+  auto result = RunProcess({with / kProbe, "hello from probe"},
                            {"ZENTRIVO_LOG_FILE=" + logWith, "LD_LIBRARY_PATH="});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "logger present\n");
+  EXPECT_EQ(PlainOutput(result.output), "logger present\n");
   EXPECT_EQ(CountLinesContaining(logWith, "Probe::Main"), 1);
   EXPECT_EQ(CountLinesContaining(logWith, " hello from probe"), 1);
 
   const std::string logWithout = without / "launcher.log";
-  result = RunProcess({without / "log_probe", "hello"},
+  result = RunProcess({without / kProbe, "hello"},
                       {"ZENTRIVO_LOG_FILE=" + logWithout, "LD_LIBRARY_PATH="});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "logger absent\n");
+  EXPECT_EQ(PlainOutput(result.output), "logger absent\n");
   EXPECT_FALSE(FileExists(logWithout));
 }
 
+#ifdef _WIN32
+TEST(LoggerLibrary, DefaultLocationFollowsLocalAppData) {
+  LauncherFolder dir;
+  dir.Install(std::string("tests/") + kProbe);
+  dir.AddLogger();
+  const std::string local = std::filesystem::absolute(dir.Path()).string() + "\\local";
+  auto result = RunProcess({dir / kProbe, "x"}, {"ZENTRIVO_LOG_FILE=", "LOCALAPPDATA=" + local});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(CountLinesContaining(dir / "local/Orvanta/Orvanta Zentrivo/launcher.log", "Probe::Main"), 1);
+}
+#else
 TEST(LoggerLibrary, DefaultLocationFollowsXdgStateHome) {
   LauncherFolder dir;
   dir.Install("tests/log_probe");
@@ -115,5 +154,7 @@ TEST(LoggerLibrary, DefaultLocationFollowsXdgStateHome) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(CountLinesContaining(dir / "state/orvanta-zentrivo/launcher.log", "Probe::Main"), 1);
 }
+
+#endif
 
 }  // namespace

@@ -139,6 +139,12 @@ void PrepareSandbox(const char* programPath) {
       {"ZENTRIVO_SOURCE_DIR", ZENTRIVO_SOURCE_DIR_PATH},
   };
   for (const auto& [name, value] : variables) setenv(name, value.c_str(), 1);
+#ifdef _WIN32
+  // Windows hands an ended process's id to the next at once (each fresh Wine session
+  // starts at the same one): a log of this id is an earlier process's.
+  std::error_code ignored;
+  fs::remove(variables[0].second, ignored);
+#endif
   // The machine's proxy settings take no part: a test that wants a proxy sets its own.
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy",
                            "ALL_PROXY", "no_proxy", "NO_PROXY"}) {

@@ -6,6 +6,7 @@
 #include "platform/com.h"
 #include "system/CPLSystem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -44,21 +45,31 @@ ThreadRun RunOnThread(com::Apartment prepared) {
   return run;
 }
 
+// The caption of the system the test runs on: on Windows what WMI answers (Wine's own
+// caption), on Linux the pretty name of the file written by the test.
+void ExpectSystemCaption(const std::string& caption) {
+#ifdef _WIN32
+  EXPECT_EQ(caption.rfind("Microsoft Windows", 0), 0u) << caption;
+#else
+  EXPECT_EQ(caption, "Debian GNU/Linux 12 (bookworm)");
+#endif
+}
+
 TEST_F(CurrentOS, CaptionIsPrettyNameOnEveryKindOfThreadAndTheApartmentIsBalanced) {
   UseOsRelease("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
   const ThreadRun fresh = RunOnThread(com::Apartment::None);
-  EXPECT_EQ(fresh.caption, "Debian GNU/Linux 12 (bookworm)");
+  ExpectSystemCaption(fresh.caption);
   EXPECT_EQ(fresh.apartmentAfter, com::Apartment::None);
   EXPECT_EQ(fresh.countAfter, 0);
 
   // A thread that already lives in a single-threaded apartment (like the UI thread).
   const ThreadRun single = RunOnThread(com::Apartment::SingleThreaded);
-  EXPECT_EQ(single.caption, "Debian GNU/Linux 12 (bookworm)");
+  ExpectSystemCaption(single.caption);
   EXPECT_EQ(single.apartmentAfter, com::Apartment::SingleThreaded);
   EXPECT_EQ(single.countAfter, 1);
 
   // Process security was set by the first call; later ones accept "too late".
-  EXPECT_EQ(RunOnThread(com::Apartment::None).caption, "Debian GNU/Linux 12 (bookworm)");
+  ExpectSystemCaption(RunOnThread(com::Apartment::None).caption);
   EXPECT_EQ(CplLines("Communicator"), 0);
   EXPECT_EQ(CplLines(" CPL "), 0);
 }
@@ -75,6 +86,7 @@ TEST_F(CurrentOS, AMultithreadedApartmentGivesNotAvailable) {
 }
 
 TEST_F(CurrentOS, WithoutAReadableFileTheConnectionFails) {
+  SKIP_ON_WINDOWS("the caption comes from WMI there, not from os-release");
   const int before = CplLines("ConnectServer failed");
   EXPECT_EQ(RunOnThread(com::Apartment::None).caption, "n/a");
   EXPECT_EQ(CplLines("ConnectServer failed"), before + 1);
@@ -82,6 +94,7 @@ TEST_F(CurrentOS, WithoutAReadableFileTheConnectionFails) {
 }
 
 TEST_F(CurrentOS, ReadsPrettyNameAsOsReleaseWritesIt) {
+  SKIP_ON_WINDOWS("the caption comes from WMI there, not from os-release");
   const std::pair<std::string, std::string> cases[] = {
       {"PRETTY_NAME='Single Quoted'\n", "Single Quoted"},
       {"PRETTY_NAME=Bare\n", "Bare"},

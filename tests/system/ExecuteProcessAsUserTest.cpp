@@ -1,4 +1,12 @@
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+// Starting a program in the active user's session needs the token of that session
+// (WTSQueryUserToken), which only a service may hold, and Wine has none to give.
+TEST(ExecuteProcessAsUserTest, NeedsTheSessionTokenOfAnotherUser) {
+  GTEST_SKIP() << "Wine gives no session token of another user (WTSQueryUserToken)";
+}
+#else
 #include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -223,3 +231,4 @@ TEST_F(ExecuteProcessAsUserTest, AnOrdinaryUserHasNoToken) {
 }
 
 }  // namespace
+#endif

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "platform/paths.h"
 #include "system/ModuleFolder.h"
@@ -9,11 +13,18 @@
 #include "tests/support/TestSupport.h"
 
 TEST(ModuleFolder, IsTheFolderOfTheRunningProgram) {
+#ifdef _WIN32
+  // The test programs are built into the tests folder of the build.
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(GetModuleFolder()),
+                                          testsupport::BuildDir() + "/tests"))
+      << strutils::WideToMB(GetModuleFolder());
+#else
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   const std::string path(self, static_cast<std::size_t>(n));
   EXPECT_EQ(strutils::WideToMB(GetModuleFolder()), path.substr(0, path.rfind('/')));
+#endif
 }
 
 TEST(ModuleFolder, CutsAtTheLastSeparatorAndARootKeepsIts) {
