@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/controls/BrandFrame.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/KeyboardNavigation.h"
@@ -73,6 +74,14 @@ class KeyFrame {
 };
 
 void Press(int keyCode, int modifiers = wxMOD_NONE) {
+#ifdef _WIN32
+  // wxMSW's simulator has no key for keypad Enter: the X server's own, through Wine.
+  if (keyCode == WXK_NUMPAD_ENTER) {
+    EXPECT_EQ(testsupport::RunProcess({"xdotool", "key", "KP_Enter"}).exitCode, 0);
+    testsupport::PumpFor(200ms);
+    return;
+  }
+#endif
   wxUIActionSimulator().Char(keyCode, modifiers);
   testsupport::PumpFor(80ms);
 }
