@@ -15,11 +15,21 @@ bool IsEnter(const MSG* message) {
           message->message == WM_KEYUP);
 }
 
+bool IsPushButton(HWND window) {
+  wchar_t name[16] = {};
+  return GetClassNameW(window, name, 16) > 0 && lstrcmpiW(name, L"Button") == 0;
+}
+
 // The toolkit asks without a message (lParam 0) and looks at DLGC_WANTMESSAGE for Enter
 // only; the dialog manager asks with the message itself.
 LRESULT CALLBACK AskForEnter(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                              UINT_PTR, DWORD_PTR) {
   if (message == WM_NCDESTROY) RemoveWindowSubclass(window, AskForEnter, kSubclassId);
+  // A system button acts on Space only; Enter clicks it as the dialog manager would.
+  if (message == WM_KEYDOWN && wParam == VK_RETURN && IsPushButton(window)) {
+    SendMessageW(window, BM_CLICK, 0, 0);
+    return 0;
+  }
   LRESULT result = DefSubclassProc(window, message, wParam, lParam);
   if (message == WM_GETDLGCODE &&
       (lParam == 0 || IsEnter(reinterpret_cast<const MSG*>(lParam)))) {
