@@ -36,9 +36,9 @@ wxImage CaptureWindow(wxWindow* window);
 void RegisterBrandFont();
 void UnregisterBrandFont();
 
-// The face the system really draws the font with, as Pango resolves it (family name and
-// em size in pixels at the screen's resolution); the requested face name proves nothing
-// when the face is missing.
+// The face the system really draws the font with, as Pango (GTK) or the font mapper
+// (Windows) resolves it: family name and em size in pixels at the screen's resolution; the
+// requested face name proves nothing when the face is missing.
 struct ResolvedFace {
   std::string family;
   double pixelSize = 0;

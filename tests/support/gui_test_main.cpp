@@ -13,8 +13,10 @@
 
 #include "platform/codepage.h"
 #include "tests/support/GuiTestSupport.h"
-#include "tests/support/PrivateXServer.h"
 #include "tests/support/TestSupport.h"
+#ifndef _WIN32
+#include "tests/support/PrivateXServer.h"
+#endif
 
 namespace {
 
@@ -40,8 +42,10 @@ int main(int argc, char** argv) {
   // Listing the tests needs no display (CTest lists them before running).
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
+#ifndef _WIN32
   // A program that needs a screen of its own (ZENTRIVO_TEST_SCREEN, e.g. "2560x1600x24")
   // gets a private X server instead of the shared one; the server outlives the toolkit.
+  // Windows programs (under Wine) all draw on the one screen of the test command.
   std::unique_ptr<testsupport::PrivateXServer> ownScreen;
   if (const char* geometry = std::getenv("ZENTRIVO_TEST_SCREEN")) {
     ownScreen = std::make_unique<testsupport::PrivateXServer>(geometry);
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     }
     setenv("DISPLAY", ownScreen->Display().c_str(), 1);
   }
+#endif
 
   platform::InitProcessLocale();
   wxSetAssertHandler(FailOnAssert);

@@ -1,7 +1,11 @@
 #include "tests/ui/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>  // windows.h as the toolkit includes it
+#else
 #include <gtk/gtk.h>
+#endif
 #include <wx/app.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -108,6 +112,10 @@ void PressKeyFromOutside(const std::string& keyName) {
 
 bool GiveKeyboardFocus(wxTopLevelWindow* window) {
   window->Raise();  // without a window manager GTK sets the X input focus itself
+#ifdef _WIN32
+  // Raising only orders the window; Wine hands the X input focus to the foreground one.
+  SetForegroundWindow(static_cast<HWND>(window->GetHandle()));
+#endif
   return testsupport::PumpUntil([window] { return window->IsActive(); }, 3000ms);
 }
 
@@ -163,8 +171,17 @@ bool WaitUntilDestroyed(const wxWeakRef<wxWindow>& watched, std::chrono::millise
 }
 
 bool AsksForWindowFrame(wxWindow* topLevelWindow) {
+#ifdef _WIN32
+  // Any of the border bits gets a frame drawn around the client area (Wine draws it itself).
+  const auto window = static_cast<HWND>(topLevelWindow->GetHandle());
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  return (style & (WS_CAPTION | WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) != 0 ||
+         (extended & (WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) != 0;
+#else
   auto* widget = static_cast<GtkWidget*>(topLevelWindow->GetHandle());
   return gtk_window_get_decorated(GTK_WINDOW(widget)) != FALSE;
+#endif
 }
 
 void DestroyAndWait(wxWindow* window) {

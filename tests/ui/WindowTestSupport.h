@@ -62,8 +62,9 @@ wxColour Blend(const wxImage& picture, const wxPoint& at, const wxColour& ground
 int PixelsDifferingFromPicture(const wxImage& shot, const wxRect& rect, const wxImage& picture,
                                const wxColour& ground, int tolerance = 3);
 
-// Real clicks through the X server from this process (wxUIActionSimulator). Use them from
-// the test body: they let the toolkit handle the input before they return.
+// Real clicks from this process (wxUIActionSimulator: through the X server on GTK, the
+// system's input queue on Windows). Use them from the test body: they let the toolkit
+// handle the input before they return.
 void MoveMouseTo(const wxPoint& screen);
 void ClickAt(const wxPoint& screen);
 wxPoint CentreOnScreen(const wxWindow* window);
@@ -73,7 +74,7 @@ wxPoint CentreOnScreen(const wxWindow* window);
 // itself. Blocks until the X server has the click.
 void ClickFromOutside(const wxPoint& screen);
 
-// Real key presses through the X server from this process (wxUIActionSimulator): down and
+// Real key presses from this process (wxUIActionSimulator, as the clicks above): down and
 // up, with the modifiers (wxMOD_SHIFT, ...) held. The key goes to the window that has the
 // X input focus.
 void PressKey(int keyCode, int modifiers = 0);
@@ -136,8 +137,9 @@ bool WaitUntilDestroyed(const wxWeakRef<wxWindow>& watched,
 // Destroys a window the test made and waits until the toolkit has deleted it.
 void DestroyAndWait(wxWindow* window);
 
-// Whether the window asks the window manager for a frame (title bar or border). Under Xvfb
-// there is no window manager to draw one, so screenshots cannot show it.
+// Whether the window asks for a frame (title bar or border): from the window manager on GTK,
+// where Xvfb has none to draw it, so screenshots cannot show it; from its style bits on
+// Windows.
 bool AsksForWindowFrame(wxWindow* topLevelWindow);
 
 // The screenshot folder's path for a file name.

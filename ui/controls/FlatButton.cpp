@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/accessibility.h"
+#include "platform/enter_key.h"
 #include "platform/mouse_delivery.h"
 #include "ui/look/BrandFont.h"
 #include "ui/look/Palette.h"
@@ -61,6 +62,8 @@ FlatButton::FlatButton(wxWindow* parent, wxWindowID id, const wxString& labelTex
   SetClientSize(width, height);
   // Mouse input as on Windows: by position, not by where a button went down.
   platform::DeliverMouseByPosition(this);
+  // Enter clicks the focused button, also inside a window with tab traversal.
+  platform::DeliverEnterKeyToWindow(this);
   // A screen reader's press is a click: the same notification, under the same conditions.
   platform::ExposeAsButton(this, label, [this] { _Notify(EVT_FLATBUTTON_CLICKED); });
 }

@@ -4,6 +4,7 @@
 #include <wx/display.h>
 
 #include "platform/accessibility.h"
+#include "platform/enter_key.h"
 #include "ui/look/Palette.h"
 #include "ui/look/ResourceIds.h"
 #include "ui/look/ShownPicture.h"
@@ -36,6 +37,7 @@ MainDlgHeader::MainDlgHeader(wxWindow* parent)
                              wxBORDER_NONE | labelStyle, wxDefaultValidator, "button");
   closeButton->SetLabel("X");  // kept, also where the toolkit skips a label it will not show
   closeButton->Bind(wxEVT_BUTTON, &MainDlgHeader::OnCloseButton, this);
+  platform::DeliverEnterKeyToWindow(closeButton);  // Enter on it closes, as a click does
   if (normal.IsOk()) closeButton->SetBitmap(normal, wxLEFT);
   if (hover.IsOk()) {
     closeButton->SetBitmapCurrent(hover);

@@ -1,5 +1,6 @@
 // A borderless frame whose only child, a panel in the brand background, holds the
-// controls under test (a frame stretches its only child over its client area).
+// controls under test. The panel starts at the frame's client size: a frame stretches its
+// only child only when it is next resized, which on Windows is not at the first show.
 #pragma once
 
 #include <wx/frame.h>
@@ -10,7 +11,7 @@
 inline wxPanel* CreateBrandFrame(const wxString& title, const wxPoint& position,
                                  const wxSize& size) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, title, position, size, wxBORDER_NONE);
-  auto* panel = new wxPanel(frame);
+  auto* panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), frame->GetClientSize());
   panel->SetBackgroundColour(ColourBackground);
   return panel;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/WindowsSkip.h"
 #include "tests/ui/controls/BrandFrame.h"
 #include "ui/controls/FlatButton.h"
 #include "ui/controls/KeyboardNavigation.h"
@@ -133,9 +134,12 @@ TEST(FlatButtonKeyboardTest, EnterAndSpaceClickTheFocusedButtonOnly) {
   const struct {
     const char* what;
     int key;
-  } cases[] = {{"Enter", WXK_RETURN}, {"keypad Enter", WXK_NUMPAD_ENTER}, {"Space", WXK_SPACE}};
+  } cases[] = {{"Enter", WXK_RETURN}, {"Space", WXK_SPACE}, {"keypad Enter", WXK_NUMPAD_ENTER}};
   for (const auto& run : cases) {
     SCOPED_TRACE(run.what);
+    if (run.key == WXK_NUMPAD_ENTER) {
+      SKIP_ON_WINDOWS("wxMSW's input simulator has no key for keypad Enter");
+    }
     KeyFrame frame;
     frame.Button(1)->SetFocusFromKbd();
     testsupport::PumpUntil([&] { return frame.Focused() == 1; });

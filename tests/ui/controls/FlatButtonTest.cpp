@@ -25,6 +25,12 @@ using namespace std::chrono_literals;
 
 constexpr int kButtonId = 4711;
 
+constexpr int kReleased = 1;
+constexpr int kEnter = 2;
+constexpr int kPressed = 3;
+constexpr int kLeave = 4;
+constexpr int kClicked = 5;
+
 // A frame holding one button, recording the notifications the button sends.
 class ButtonFrame {
  public:
@@ -42,8 +48,11 @@ class ButtonFrame {
     }
     frame_->Show();
     testsupport::PumpUntil([this] { return button_->IsShownOnScreen(); });
-    // Start with the pointer outside the frame, whatever an earlier test left behind.
+    // Start with the pointer outside the frame, whatever an earlier test left behind. A
+    // button shown under the pointer hears it leave; Windows tells that late (by a timer).
     wxUIActionSimulator().MouseMove(wxPoint(5, 5));
+    testsupport::PumpUntil([this] { return events_.empty() || events_.back() == kLeave; },
+                           1000ms);
     testsupport::PumpFor(150ms);
     events_.clear();
   }
@@ -108,12 +117,6 @@ std::string Describe(const std::vector<int>& events) {
   for (int type : events) text += std::to_string(type) + " ";
   return text;
 }
-
-constexpr int kReleased = 1;
-constexpr int kEnter = 2;
-constexpr int kPressed = 3;
-constexpr int kLeave = 4;
-constexpr int kClicked = 5;
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // The brand font: really drawn in the registered face, with an em of the requested number
 // of pixels at any screen resolution.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <gtk/gtk.h>
+#endif
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/WindowsSkip.h"
 #include "ui/look/BrandFont.h"
 
 namespace {
@@ -39,6 +42,7 @@ int InkHeight(const wxFont& font, const wxString& text) {
   return top < 0 ? 0 : bottom - top + 1;
 }
 
+#ifndef _WIN32
 // Sets the screen's resolution setting (Xft.dpi) for the life of the object.
 class ScopedScreenResolution {
  public:
@@ -55,6 +59,7 @@ class ScopedScreenResolution {
  private:
   int old_ = -1;
 };
+#endif
 
 }  // namespace
 
@@ -88,6 +93,9 @@ TEST(BrandFontTest, TextIsFourteenPixelsHigh) {
 }
 
 TEST(BrandFontTest, PixelHeightIgnoresTheScreenResolutionSetting) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("Windows fixes the screen resolution for the session: it cannot change here");
+#else
   std::unique_ptr<wxFont> brandAt96(CreateBrandFont(14));
   const wxFont pointsAt96(wxFontInfo(10.5).FaceName("OrvantaTesselLatin 500"));
   const int brandCapitals = InkHeight(*brandAt96, "H");
@@ -99,4 +107,5 @@ TEST(BrandFontTest, PixelHeightIgnoresTheScreenResolutionSetting) {
   EXPECT_NEAR(testsupport::ResolveFace(*brandAt192).pixelSize, 14.0, 0.01);
   // A point size grows with the setting.
   EXPECT_GE(InkHeight(pointsAt96, "H"), 2 * pointCapitals - 1);
+#endif
 }

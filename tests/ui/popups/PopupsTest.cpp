@@ -30,6 +30,9 @@ const char* const kDefaultDownloadMessage =
 
 // Shows the popup and waits until it is on screen.
 void ShowPopup(wxDialog* popup) {
+  // The looks are those without the pointer: on Windows a button shown under the pointer
+  // is hovered at once.
+  uitest::MoveMouseTo(wxPoint(5, 5));
   popup->Show();
   testsupport::PumpUntil([popup] { return popup->IsShownOnScreen(); });
   testsupport::PumpFor(100ms);

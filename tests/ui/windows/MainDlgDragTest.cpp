@@ -1,6 +1,10 @@
 // Dragging the frameless window by its header, with real mouse input.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>  // windows.h as the toolkit includes it
+#else
 #include <gtk/gtk.h>
+#endif
 #include <wx/display.h>
 #include <wx/uiaction.h>
 
@@ -140,6 +144,14 @@ TEST_F(MainWindowDragTest, LosingTheMouseCaptureEndsTheDrag) {
                             wxBORDER_NONE);
   other->Show();
   testsupport::PumpUntil([other] { return other->IsShownOnScreen(); });
+#ifdef _WIN32
+  // Past the toolkit: the system tells the old capture's window at once.
+  SetCapture(static_cast<HWND>(other->GetHandle()));
+  MoveTo(from + wxPoint(31, 21));
+  testsupport::PumpUntil([this] { return !header->HasCapture(); }, 1000ms);
+  EXPECT_FALSE(header->HasCapture());
+  ReleaseCapture();
+#else
   GdkWindow* otherWindow = gtk_widget_get_window(static_cast<GtkWidget*>(other->GetHandle()));
   GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
   ASSERT_EQ(gdk_seat_grab(seat, otherWindow, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr,
@@ -150,6 +162,7 @@ TEST_F(MainWindowDragTest, LosingTheMouseCaptureEndsTheDrag) {
   testsupport::PumpUntil([this] { return !header->HasCapture(); }, 1000ms);
   EXPECT_FALSE(header->HasCapture());
   gdk_seat_ungrab(seat);
+#endif
   testsupport::PumpFor(50ms);
 
   // The button is still down, but the window no longer follows the mouse.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/LauncherEvents.h"
+#include "tests/support/WindowsSkip.h"
 #include "tests/ui/windows/MainWindowFixture.h"
 #include "ui/look/Palette.h"
 #include "ui/look/PngResource.h"
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using uitest::ChildrenOf;
 
+#ifndef _WIN32
 // This program always runs its windows at factor 2, on an X server of its own whose screen
 // holds them (1456 x 1076 device pixels and more): both are set before the toolkit starts.
 struct ScreenOfFactorTwo {
@@ -27,6 +29,7 @@ struct ScreenOfFactorTwo {
     setenv("ZENTRIVO_TEST_SCREEN", "2560x1600x24", 1);
   }
 } const kScreenOfFactorTwo;
+#endif
 
 constexpr int kFactor = 2;
 
@@ -72,6 +75,7 @@ void ExpectFullData(const wxImage& shot, const wxRect& rect, int id, const wxCol
 class MainWindowAtFactorTwoTest : public MainWindowTest {
  protected:
   void SetUp() override {
+    SKIP_ON_WINDOWS("Wine takes the scale factor from its prefix, not from an X server of its own");
     MainWindowTest::SetUp();
     ASSERT_EQ(window->GetDPIScaleFactor(), kFactor) << "GDK_SCALE did not reach the toolkit";
   }
