@@ -169,7 +169,9 @@ TEST(PopupKeyboardTest, EscapeCancelsTheDownloadOnceWhileSetProgressRuns) {
 
   // Nothing but SetProgress runs the event loop from here on, as during a download.
   uitest::PressKeyFromOutside("Escape");
-  const auto end = std::chrono::steady_clock::now() + 2s;
+  // A bound for a busy machine (the key can take seconds to come through Wine there); the
+  // loop ends as soon as the key has taken effect.
+  const auto end = std::chrono::steady_clock::now() + 10s;
   while (!popup->IsCancelled() && std::chrono::steady_clock::now() < end) {
     popup->SetProgress(30, wxEmptyString);
   }
