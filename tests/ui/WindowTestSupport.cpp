@@ -10,6 +10,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 
@@ -106,6 +107,18 @@ void PressKey(int keyCode, int modifiers) {
 }
 
 void PressKeyFromOutside(const std::string& keyName) {
+#ifdef _WIN32
+  // A key from outside goes to the X input focus, which Wine moves to its foreground
+  // window only some time after the activation: on a busy machine the key could reach
+  // the previous window. The foreground window's own X window is given the focus first.
+  const auto xWindow = reinterpret_cast<std::uintptr_t>(
+      GetPropW(GetForegroundWindow(), L"__wine_x11_whole_window"));
+  if (xWindow != 0) {
+    const auto focus =
+        testsupport::RunProcess({"xdotool", "windowfocus", "--sync", std::to_string(xWindow)});
+    EXPECT_EQ(focus.exitCode, 0) << focus.output;
+  }
+#endif
   const auto result = testsupport::RunProcess({"xdotool", "key", keyName});
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
