@@ -16,7 +16,8 @@ python=/usr/bin/python3
 work=$(mktemp -d)
 server_pid="" launcher_pid=""
 cleanup() {
-  [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
+  # The launcher, its Xvfb and xvfb-run form a session of their own: all of it ends.
+  [ -n "$launcher_pid" ] && kill -- "-$launcher_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -119,7 +120,7 @@ for _ in $(seq 50); do grep -q "^PORT" "$sandbox/server.out" && break; sleep 0.1
 grep -q "^PORT" "$sandbox/server.out" || fail "policy server did not start: $(cat "$sandbox/server.out")"
 
 log=$sandbox/launcher.log
-env -i PATH=/usr/bin:/bin HOME="$sandbox" LANG=C.UTF-8 \
+setsid env -i PATH=/usr/bin:/bin HOME="$sandbox" LANG=C.UTF-8 \
   ZENTRIVO_LOG_FILE="$log" XDG_STATE_HOME="$sandbox/state" XDG_CONFIG_HOME="$sandbox/config" \
   XDG_CONFIG_DIRS="$sandbox/xdg" XDG_DOWNLOAD_DIR="$sandbox/Downloads" \
   XDG_RUNTIME_DIR="$sandbox/runtime" ZENTRIVO_PROGRAM_FILES_X86="$sandbox/ProgramFilesX86" \
