@@ -6,18 +6,16 @@
 //   comm_probe exchange HOST PORT PATH BODY  COMM::_RequestAndResponseWithSSL
 #ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "comm/COMM.h"
 #include "platform/codepage.h"
 #include "platform/sockets.h"
+#include "tests/support/ProbeDeadline.h"
 #include "tls/OpenSSLMgr.h"
 
 namespace {
@@ -79,13 +77,8 @@ int Exchange(const std::string& host, int port, const std::string& path, const s
 // sends it (the sanitizers reserve terabytes of address space for their shadow memory,
 // and watch the heap themselves).
 void LimitThisProcess() {
-#ifdef _WIN32
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::seconds(120));
-    std::_Exit(142);
-  }).detach();
-#else
-  alarm(120);
+  testsupport::EndProgramAfter(120);
+#ifndef _WIN32
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   const rlimit addressSpace{1UL << 30, 1UL << 30};
   setrlimit(RLIMIT_AS, &addressSpace);

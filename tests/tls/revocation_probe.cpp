@@ -3,32 +3,18 @@
 //   revocation_probe CERT.pem
 // On Linux the machine's session list is replaced by one active session of the caller's
 // user, so the download program is started as that user; Windows has its own.
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
-#include <chrono>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/sessions.h"
+#include "tests/support/ProbeDeadline.h"
 #include "tests/tls/OpenSSLMgrTestAccess.h"
 
 int main(int argc, char** argv) {
   platform::InitProcessLocale();
-  // a probe never outlives its test
-#ifdef _WIN32
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::seconds(60));
-    std::_Exit(142);
-  }).detach();
-#else
-  alarm(60);
-#endif
+  testsupport::EndProgramAfter(60);
   if (argc != 2) {
     std::cerr << "usage: revocation_probe CERT.pem\n";
     return 2;
