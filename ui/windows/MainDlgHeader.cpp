@@ -21,6 +21,8 @@ MainDlgHeader::MainDlgHeader(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(728, 50), 0, "panel") {
   SetBackgroundColour(ColourTitleBar);
   Bind(wxEVT_LEFT_DOWN, &MainDlgHeader::OnLeftDown, this);
+  // Windows reports a second press soon after the first as a double click, not as a press.
+  Bind(wxEVT_LEFT_DCLICK, &MainDlgHeader::OnLeftDown, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &MainDlgHeader::OnCaptureLost, this);
 
   LayOutTitleStrip(this, wxSize(728, 50), 20);
@@ -58,13 +60,22 @@ MainDlgHeader::~MainDlgHeader() = default;
 wxSize MainDlgHeader::DoGetBestClientSize() const { return wxSize(wxDefaultCoord, 20); }
 
 void MainDlgHeader::OnLeftDown(wxMouseEvent& event) {
-  if (dragging) return;
+  if (dragging || IsOnControl(event.GetPosition())) return;
   Bind(wxEVT_LEFT_UP, &MainDlgHeader::OnLeftUp, this);
   Bind(wxEVT_MOTION, &MainDlgHeader::OnMotion, this);
   dragging = true;
   dragStartMouse = ClientToScreen(event.GetPosition());
   dragStartWindow = _MainWindow()->GetPosition();
   CaptureMouse();
+}
+
+// Windows hands a press on a disabled control (the close button during the check) to the
+// control's parent: the header's own surface alone starts a drag.
+bool MainDlgHeader::IsOnControl(const wxPoint& position) const {
+  for (const wxWindow* child : GetChildren()) {
+    if (child->IsShown() && child->GetRect().Contains(position)) return true;
+  }
+  return false;
 }
 
 void MainDlgHeader::OnMotion(wxMouseEvent& event) {

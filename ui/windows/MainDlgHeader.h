@@ -29,6 +29,7 @@ class MainDlgHeader : public wxWindow {
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnCloseButton(wxCommandEvent& event);
   void StopDragging();
+  bool IsOnControl(const wxPoint& position) const;
   wxWindow* _MainWindow() const { return GetParent(); }
 
   wxButton* closeButton = nullptr;

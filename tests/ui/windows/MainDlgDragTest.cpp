@@ -39,15 +39,34 @@ class MainWindowDragTest : public MainWindowTest {
     return window->GetPosition() == position && OnScreen() == position;
   }
 
-  void Press(const wxPoint& screen) {
+  // The pointer to exactly this point. The toolkit's simulator scales it to the system's
+  // 0..65535 range for Windows' truncation, but Wine rounds and lands a pixel off for some
+  // points; a quarter into the pixel is the same pixel either way.
+  void PointerTo(const wxPoint& screen) {
+#ifdef _WIN32
+    auto normalised = [](int at, int size) {
+      return static_cast<LONG>((at + 0.25) * 65536.0 / size);
+    };
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dx = normalised(screen.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = normalised(screen.y, GetSystemMetrics(SM_CYSCREEN));
+    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+#else
     mouse.MouseMove(screen);
+#endif
+  }
+
+  void Press(const wxPoint& screen) {
+    PointerTo(screen);
     testsupport::PumpFor(60ms);
     mouse.MouseDown();
     testsupport::PumpFor(60ms);
   }
 
   void MoveTo(const wxPoint& screen) {
-    mouse.MouseMove(screen);
+    PointerTo(screen);
     testsupport::PumpFor(100ms);
   }
 
@@ -110,6 +129,19 @@ TEST_F(MainWindowDragTest, OnlyTheHeadersOwnSurfaceStartsADrag) {
     Release();
     EXPECT_TRUE(SettlesAt(start));
   }
+}
+
+TEST_F(MainWindowDragTest, APressRightAfterAnotherStartsADragToo) {
+  // A second press soon after the first, at the same point: the system takes the two for
+  // a double click.
+  const wxPoint from = header->ClientToScreen(kOnHeader);
+  Press(from);
+  Release();
+  Press(from);
+  MoveTo(from + wxPoint(-60, 30));
+  Release();
+  EXPECT_TRUE(SettlesAt(start + wxPoint(-60, 30)));
+  EXPECT_FALSE(header->HasCapture());
 }
 
 TEST_F(MainWindowDragTest, ASecondPressWhileDraggingKeepsTheFirstAnchor) {
