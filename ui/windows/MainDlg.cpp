@@ -50,14 +50,17 @@ MainDlg::MainDlg(wxWindow* parent, wxWindowID id, const wxString& title, const w
 MainDlg::~MainDlg() = default;
 
 // Without the background picture the controls are created all the same and the picture's
-// place stays empty, so the panels keep their position.
+// place stays empty (LayoutChildren keeps it), so the panels keep their position. No
+// picture control is made for it: the toolkit's Windows control may draw its picture
+// itself, and an invalid one fails there.
 void MainDlg::CreateControls() {
   const wxBitmapBundle picture =
       LoadShownPicture(kResourceBackground, kBackgroundShownSize, GetDPIScaleFactor());
   header = new MainDlgHeader(this);
-  background = new wxStaticBitmap(this, wxID_ANY, picture, wxDefaultPosition,
-                                  picture.IsOk() ? wxDefaultSize : kBackgroundShownSize, 0,
-                                  "staticBitmap");
+  if (picture.IsOk()) {
+    background = new wxStaticBitmap(this, wxID_ANY, picture, wxDefaultPosition, wxDefaultSize,
+                                    0, "staticBitmap");
+  }
   panelWait = new PanelWait(this);
 }
 
@@ -77,7 +80,11 @@ void MainDlg::_CreateChoicePanels() {
 void MainDlg::LayoutChildren() {
   const std::unique_ptr<wxBoxSizer> column(new wxBoxSizer(wxVERTICAL));
   column->Add(header, 0, 0, 0);
-  column->Add(background, 0, 0, 0);
+  if (background != nullptr) {
+    column->Add(background, 0, 0, 0);
+  } else {
+    column->Add(kBackgroundShownSize.GetWidth(), kBackgroundShownSize.GetHeight());
+  }
   column->Add(currentPanel, 0, 0, 0);
   column->SetDimension(wxPoint(0, 0), wxSize(728, 538));
   column->FitInside(this);

@@ -46,7 +46,7 @@ class MainDlg : public wxFrame, public INotifyMainDlg {
   void OnMove(wxMoveEvent& event);
 
   MainDlgHeader* header = nullptr;
-  wxStaticBitmap* background = nullptr;
+  wxStaticBitmap* background = nullptr;  // null when the picture is missing
   PanelWait* panelWait = nullptr;
   // The three below are null until the check first reports.
   PanelStart* panelStart = nullptr;

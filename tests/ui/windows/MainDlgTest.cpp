@@ -242,11 +242,16 @@ TEST(MainWindowPicturesTest, MissingPicturesLeaveTheirPlaceEmpty) {
     EXPECT_EQ(close->GetLabel(), "X");
     EXPECT_EQ(close->GetBitmap().IsOk(), has(kResourceCloseNormal));
 
-    // The background's place is kept, so the panel stays where it belongs.
+    // Without its picture the background has no control, but its place is kept, so the
+    // panel stays where it belongs.
     wxStaticBitmap* background = BackgroundOf(window);
-    ASSERT_NE(background, nullptr);
-    EXPECT_EQ(background->GetRect(), wxRect(0, 50, 728, 336));
-    EXPECT_EQ(background->GetBitmap().IsOk(), has(kResourceBackground));
+    if (has(kResourceBackground)) {
+      ASSERT_NE(background, nullptr);
+      EXPECT_EQ(background->GetRect(), wxRect(0, 50, 728, 336));
+      EXPECT_TRUE(background->GetBitmap().IsOk());
+    } else {
+      EXPECT_EQ(background, nullptr);
+    }
     wxQueueEvent(window, new wxCommandEvent(EVT_SHOW_PANEL_START, 0));
     testsupport::PumpFor(50ms);
     const auto starts = ChildrenOf<PanelStart>(window);
