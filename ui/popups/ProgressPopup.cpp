@@ -101,7 +101,10 @@ void ProgressPopup::SetProgress(int newValue, const wxString& text) {
     if (!status.empty()) platform::ExposeAsDialog(this, status);
   }
   if (valueChanged) percentText->SetLabel(wxString::Format("%d%%", value));
-  ProcessPending(wxEVT_CATEGORY_UI);  // paint the new labels and the bar now
+  // Paint the new labels and the bar now. User input too: on Windows the toolkit's
+  // selective yield posts the messages it leaves again without their window, so a click
+  // on Cancel that came in meanwhile would be lost.
+  ProcessPending(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
 }
 
 void ProgressPopup::OnCancel(wxCommandEvent&) {

@@ -212,7 +212,8 @@ TEST_F(PanelRequestTest, CancelledDownloadReturnsToThePanelAtOnce) {
     EXPECT_EQ(seen.status, "Downloading Zentrivo Installer");
     EXPECT_EQ(seen.percent, "0%");
     EXPECT_EQ(seen.barValue, 0);
-    EXPECT_TRUE(cancelSeen);
+    // Without the cancel the request ended as a success, and the window is gone.
+    ASSERT_TRUE(cancelSeen);
     EXPECT_LT(cancelDelay, 1s);
 
     // The popup is gone at once (destroyed, not merely hidden), no error is shown, and the

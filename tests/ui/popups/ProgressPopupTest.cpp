@@ -1,6 +1,7 @@
 // The progress popup: geometry and colours, what SetProgress shows, and that it lets
 // clicks on Cancel through while a workflow drives it.
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <thread>
@@ -186,6 +187,34 @@ TEST(ProgressPopupTest, SetProgressLetsAClickOnCancelThrough) {
   // Pressed again, the disabled button does nothing; the flag stays.
   uitest::ClickFromOutside(uitest::CentreOnScreen(shown.cancel));
   popup->SetProgress(31, wxEmptyString);
+  EXPECT_TRUE(popup->IsCancelled());
+}
+
+TEST(ProgressPopupTest, AClickMadeWhileANewValueIsPaintedStillCounts) {
+  ParentFrame parent;
+  ShownProgressPopup shown(parent.Get());
+  ProgressPopup* popup = shown.popup;
+  ASSERT_NE(shown.bar, nullptr);
+  ASSERT_NE(shown.cancel, nullptr);
+  // The pointer rests on Cancel, so a press and release there make a click.
+  uitest::MoveMouseTo(uitest::CentreOnScreen(shown.cancel));
+
+  // The click comes in while the call paints the new value, after it let the pending
+  // input through.
+  bool clicked = false;
+  shown.bar->Bind(wxEVT_PAINT, [&clicked](wxPaintEvent& event) {
+    if (!clicked) {
+      clicked = true;
+      wxUIActionSimulator().MouseClick();
+    }
+    event.Skip();
+  });
+  popup->SetProgress(40, "Downloading Zentrivo Installer...");
+  EXPECT_TRUE(clicked);
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (!popup->IsCancelled() && std::chrono::steady_clock::now() < end) {
+    popup->SetProgress(40, "Downloading Zentrivo Installer...");
+  }
   EXPECT_TRUE(popup->IsCancelled());
 }
 
