@@ -1,6 +1,9 @@
 // The panels' requests from the keyboard: Enter and Space send the same request as a
 // click, keys reach nothing while a request runs, and the focus comes back afterwards.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+#endif
 #include <wx/weakref.h>
 
 #include <chrono>
@@ -110,6 +113,11 @@ TEST_F(PanelKeyboardTest, KeysReachNothingInTheMainWindowWhileADownloadRuns) {
     // The main window keeps the keyboard (no window manager moves it to the popup): each
     // key a user might press there, let through by the popup's updates as the workflow
     // would.
+#ifdef _WIN32
+    // Windows gives the keyboard to the popup as it shows: the keys reach the main window
+    // once the user activates it again, as a click on it does.
+    SetForegroundWindow(static_cast<HWND>(window->GetHandle()));
+#endif
     for (const char* key : {"Return", "space", "Escape", "Tab", "Return", "shift+Tab", "space"}) {
       uitest::PressKeyFromOutside(key);
       for (int i = 0; i < 20; ++i) result.progressPopup->SetProgress(10, wxEmptyString);
