@@ -108,7 +108,41 @@ stage_windows() {
     return 0
   fi
   ZENTRIVO_WINDOWS_BUILD_DIR=$build-windows "$root/scripts/build-windows.sh" --tests -DZENTRIVO_WERROR=ON
-  run_ctest "$build-windows" "$root/scripts/wine-session.sh"
+  run_windows_tests "$build-windows"
+}
+
+# The Windows tests run as two ctest runs side by side, each in a display and a Wine
+# prefix of its own, so that two GUI tests (seconds each under Wine) run at once; see
+# scripts/split-tests.py for which tests the second run takes. The second run's prefix is
+# a fresh copy of the first's, its output follows the first's.
+run_windows_tests() {
+  local dir=$1 session=$root/scripts/wine-session.sh selection=() status=0
+  local cache=${ZENTRIVO_WINDOWS_DEPS_CACHE:-$HOME/.cache/zentrivo-windows-deps}
+  local prefix=${ZENTRIVO_WINEPREFIX:-$cache/wineprefix} second_prefix=$dir/wineprefix-second
+  local display="-screen 0 1280x1024x24"
+  [ -n "$tests_regex" ] && selection=(-R "$tests_regex")
+  rm -rf "$dir/test-sandbox" "$second_prefix"
+  # Listing the tests also runs each program's test discovery, once, in one session.
+  (cd "$dir" && xvfb-run -a -s "$display" "$session" ctest --show-only=json-v1) >"$dir/tests.json"
+  local runs=()
+  mapfile -t runs < <("$root/scripts/split-tests.py" <"$dir/tests.json")
+  local second=
+  if [ -n "${runs[1]:-}" ]; then
+    cp -a "$prefix" "$second_prefix"
+    (cd "$dir" && ZENTRIVO_TEST_SHARD=second ZENTRIVO_WINEPREFIX=$second_prefix \
+      xvfb-run -n 150 -a -s "$display" "$session" ctest --output-on-failure --timeout 600 \
+      -I "${runs[1]}" "${selection[@]}") >"$dir/second-run.log" 2>&1 &
+    second=$!
+  fi
+  (cd "$dir" && ZENTRIVO_TEST_SHARD=first xvfb-run -a -s "$display" "$session" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -I "${runs[0]}" "${selection[@]}") ||
+    status=$?
+  if [ -n "$second" ]; then
+    wait "$second" || status=$?
+    echo "---- the second run of the Windows tests ($dir/second-run.log)"
+    cat "$dir/second-run.log"
+  fi
+  return "$status"
 }
 
 "$root/scripts/install-deps.sh"
