@@ -105,14 +105,16 @@ TEST_F(LauncherEndToEnd, UnknownOptionEndsStartUpWithTheUsage) {
   LauncherSession launcher(folder_, {}, {"--no-such-option"});
 #ifdef _WIN32
   const std::string shown = AnswerMessageBoxes(launcher);
+#endif
+  const auto code = launcher.WaitExit(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+#ifdef _WIN32
   EXPECT_TRUE(Contains(shown, "Unknown long option 'no-such-option'")) << shown;
   EXPECT_TRUE(Contains(shown, "Usage:")) << shown;
 #else
   EXPECT_TRUE(Contains(launcher.Output(), "Usage:")) << launcher.Output();
 #endif
-  const auto code = launcher.WaitExit(20s);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 0);
   EXPECT_FALSE(launcher.Now().Has("MainDlg"));
 }
 
