@@ -36,16 +36,41 @@ configure_and_build() {
   cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
-# Runs ctest in $1 inside one Xvfb: GUI tests take a resource lock on the one X pointer,
-# the others run in parallel. Further arguments are a command that runs ctest inside the
-# display (the Windows build's Wine session).
+# Runs the tests of the build in $1 as two ctest runs side by side, each inside an Xvfb of
+# its own: GUI tests hold their display's pointer, so two displays run two GUI tests at
+# once (scripts/split-tests.py picks the second run's tests; its output follows the
+# first's). Further arguments are a command that runs ctest inside the display (the
+# Windows build's Wine session); the second run's Wine prefix is then a fresh copy.
 run_ctest() {
-  local dir=$1 selection=()
+  local dir=$1
   shift
+  local session=("$@") selection=() runs=() second_env=(ZENTRIVO_TEST_SHARD=second)
+  local display="-screen 0 1280x1024x24" second='' status=0
   [ -n "$tests_regex" ] && selection=(-R "$tests_regex")
-  rm -rf "$dir/test-sandbox"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$@" ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "${selection[@]}")
+  rm -rf "$dir/test-sandbox" "$dir/wineprefix-second"
+  # Listing the tests also runs each program's test discovery, once, before the two runs.
+  (cd "$dir" && xvfb-run -a -s "$display" "${session[@]}" ctest --show-only=json-v1) >"$dir/tests.json"
+  mapfile -t runs < <("$root/scripts/split-tests.py" "$dir/Testing/Temporary/CTestCostData.txt" <"$dir/tests.json")
+  if [ -n "${runs[1]:-}" ]; then
+    if [ ${#session[@]} -gt 0 ]; then
+      local cache=${ZENTRIVO_WINDOWS_DEPS_CACHE:-$HOME/.cache/zentrivo-windows-deps}
+      cp -a "${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}" "$dir/wineprefix-second"
+      second_env+=("ZENTRIVO_WINEPREFIX=$dir/wineprefix-second")
+    fi
+    (cd "$dir" && env "${second_env[@]}" xvfb-run -n 150 -a -s "$display" "${session[@]}" \
+      ctest --output-on-failure --timeout 600 -I "${runs[1]}" "${selection[@]}") \
+      >"$dir/second-run.log" 2>&1 &
+    second=$!
+  fi
+  (cd "$dir" && ZENTRIVO_TEST_SHARD=first xvfb-run -a -s "$display" "${session[@]}" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -I "${runs[0]}" "${selection[@]}") ||
+    status=$?
+  if [ -n "$second" ]; then
+    wait "$second" || status=$?
+    echo "---- the second run of the tests in $dir ($dir/second-run.log)"
+    cat "$dir/second-run.log"
+  fi
+  return "$status"
 }
 
 # Runs the tests of a checked build; fails when a test fails or any process left a report.

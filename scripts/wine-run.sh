@@ -6,6 +6,7 @@
 #   wine-run.sh --server <wineserver options>   runs the prefix's wineserver instead, e.g.
 #   `--server -p` keeps it (and Wine's own services) running between programs, which
 #   saves each test program seconds of start-up, and `--server -k` ends it.
+#   wine-run.sh --own-folders   gives the prefix's user folders places of their own (see below).
 set -eu
 cache=${ZENTRIVO_WINDOWS_DEPS_CACHE:-$HOME/.cache/zentrivo-windows-deps}
 WINEPREFIX=${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}
@@ -13,6 +14,15 @@ WINEPREFIX=${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ "${1:-}" = --own-folders ]; then
+  # Wine links the user's Desktop, Documents, Downloads... to the Unix home folder. A
+  # program's Downloads (the installer folder goes there) stays inside the prefix instead,
+  # apart from the home and from every other prefix.
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+  done
+  exit 0
+fi
 if [ "${1:-}" = --server ]; then
   shift
   mkdir -p "$WINEPREFIX"  # a new prefix is filled in by the first program

@@ -10,6 +10,8 @@ wine=$(dirname "$0")/wine-run.sh
 "$wine" --server -k 2>/dev/null
 "$wine" --server -p || exit 1
 "$wine" wineboot </dev/null >/dev/null 2>&1
+# Tests write into the user's Downloads: never into the home folder of the machine.
+"$wine" --own-folders
 status=0
 "$@" || status=$?
 "$wine" --server -k

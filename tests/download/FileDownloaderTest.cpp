@@ -525,7 +525,7 @@ TEST_F(DownloadTest, CancelTakesEffectAtOnceWhateverTheServerDoes) {
                 static_cast<long long>(outcome.reaction.count()));
     EXPECT_EQ(outcome.cancelledLines, 1);
     EXPECT_EQ(outcome.failedLines, 1);  // no further attempt
-    EXPECT_TRUE(outcome.leftInFolder.empty());
+    EXPECT_EQ(outcome.leftInFolder, std::vector<std::string>{});
   }
 }
 
@@ -547,7 +547,7 @@ TEST_F(DownloadTest, ACancelIsHonouredWhileAnOverrunningServerTrickles) {
   EXPECT_GE(overruns.New(), 1);
   EXPECT_EQ(outcome.failedLines, overruns.New() + 1);
   EXPECT_EQ(outcome.lastPercent, 100);
-  EXPECT_TRUE(outcome.leftInFolder.empty());
+  EXPECT_EQ(outcome.leftInFolder, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -122,7 +122,12 @@ int CountLinesContaining(const std::string& path, const std::string& text) {
 
 void PrepareSandbox(const char* programPath) {
   const std::string program = fs::path(programPath != nullptr ? programPath : "test").filename().string();
-  const std::string sandbox = std::string(ZENTRIVO_BUILD_DIR_PATH) + "/test-sandbox/" + program;
+  // Test runs side by side (each in a Wine session of its own, whose process ids repeat
+  // the other's) name themselves, so that no two processes share a log.
+  const char* shard = std::getenv("ZENTRIVO_TEST_SHARD");
+  const std::string root = std::string(ZENTRIVO_BUILD_DIR_PATH) + "/test-sandbox/" +
+                           (shard != nullptr && *shard != '\0' ? std::string(shard) + "/" : std::string());
+  const std::string sandbox = root + program;
   fs::create_directories(sandbox);
   const std::pair<const char*, std::string> variables[] = {
       // One log per test process: CTest runs the tests of one program side by side.

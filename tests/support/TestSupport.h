@@ -47,8 +47,9 @@ std::vector<std::string> ReadLines(const std::string& path);
 int CountLinesContaining(const std::string& path, const std::string& text);
 
 // Redirects every location the program uses into a sandbox folder of this test program
-// under the build folder (build/test-sandbox/<program>), and points the log there (one
-// file per test process, logs/launcher-<pid>.log):
+// under the build folder (build/test-sandbox/<program>, or build/test-sandbox/<shard>/<program>
+// when ZENTRIVO_TEST_SHARD names one of several runs side by side), and points the log
+// there (one file per test process, logs/launcher-<pid>.log):
 //   ZENTRIVO_LOG_FILE, XDG_STATE_HOME, XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DOWNLOAD_DIR,
 //   ZENTRIVO_PROGRAM_FILES_X86, ZENTRIVO_REGISTRY_ROOT, ZENTRIVO_OS_RELEASE,
 //   plus ZENTRIVO_TEST_SANDBOX, ZENTRIVO_BUILD_DIR and ZENTRIVO_SOURCE_DIR for the tests.

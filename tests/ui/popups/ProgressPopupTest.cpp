@@ -77,6 +77,8 @@ TEST(ProgressPopupTest, LayoutAndLookAtFiftyPercent) {
   EXPECT_EQ(shown.percent->GetName(), "staticText");
 
   popup->SetProgress(50, "Downloading Zentrivo Installer...");
+  // Cancel in its normal look: the pointer is off the popup, wherever an earlier test left it.
+  uitest::MoveMouseTo(popup->GetScreenRect().GetBottomRight() + wxPoint(40, 40));
   const wxImage shot = uitest::Screenshot(popup);
   testsupport::SaveScreenshot(popup, uitest::ScreenshotPath("progress_popup_50.png"));
 
