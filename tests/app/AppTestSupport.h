@@ -3,6 +3,7 @@
 // installed tool with a version, an installer archive).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,27 @@
 
 namespace apptest {
 
+// A program of the build by its name on this system ("name.exe" on Windows).
+#ifdef _WIN32
+inline std::string ProgramName(const std::string& name) { return name + ".exe"; }
+#else
+inline std::string ProgramName(const std::string& name) { return name; }
+#endif
+
 // Options of the policy server for its fixed loopback port (the address the test
 // programs are built with), announcing version, url and hash.
 std::vector<std::string> PolicyAnswer(int port, const std::string& version, const std::string& url,
                                       const std::string& hash);
 
+// On Linux every location is the folder's own. Windows has the one Downloads folder,
+// programs folder and registry of the Wine prefix: the folder empties the product's places
+// there when made and when gone (the tests that use it take those places one at a time).
 class AppFolder {
  public:
   AppFolder();
+  ~AppFolder();
+  AppFolder(const AppFolder&) = delete;
+  AppFolder& operator=(const AppFolder&) = delete;
 
   const std::string& Path() const { return root_.Path(); }
   std::string Program() const { return app_.Path(); }  // the launcher's own folder
@@ -27,9 +41,12 @@ class AppFolder {
   std::string DownloadFolder() const { return Downloads() + "/Orvanta_Zentrivo_Installer"; }
   std::string ProgramFiles() const { return programFiles_; }
   std::string ToolPath() const { return programFiles_ + "/Orvanta/Orvanta Zentrivo/OrvantaZentrivo.exe"; }
-  std::string Marker(const std::string& name) const { return root_ / ("marker-" + name); }
+  // The file the started tool ("tool") or installer ("installer") writes. On Windows both
+  // are the shell-launch program, which writes "marker" beside itself.
+  std::string Marker(const std::string& name) const;
 
-  // Locations under another folder name (to test names outside ASCII).
+  // Locations under another folder name (to test names outside ASCII). On Windows the
+  // system's folder is pointed there in the registry for the life of the object.
   void UseProgramFiles(const std::string& name);
   void UseDownloads(const std::string& name);
 
@@ -47,18 +64,28 @@ class AppFolder {
   std::vector<std::string> DownloadedFiles() const;
 
  private:
+#ifdef _WIN32
+  void RemoveProductPlaces() const;
+#endif
+
   testsupport::TempDir root_;
   testsupport::LauncherFolder app_;
   std::string programFiles_;
   std::string downloads_;
+#ifdef _WIN32
+  std::vector<std::function<void()>> restores_;  // the redirected system folders
+#endif
 };
 
-// Installs the tool: an ELF program carrying version in its package-metadata note,
-// which writes marker when started. executable false leaves the execute bits off.
+// Installs the tool: an ELF program carrying version in its package-metadata note, which
+// writes marker when started; on Windows the shell-launch program with that version in
+// its version resource (1.2.3 or 8.1.0, those the build makes). executable false leaves
+// the execute bits off (Linux only).
 void InstallTool(const AppFolder& folder, const std::string& version, bool executable = true);
 
-// A ZIP made by the zip tool holding an installer ("Setup.exe", a shell script that writes
-// marker when started), a readme and paddingBytes of random data; returns its path.
+// A ZIP made by the zip tool holding an installer ("Setup.exe": a shell script that writes
+// marker when started, on Windows the shell-launch program), a readme and paddingBytes of
+// random data; returns its path.
 std::string MakeInstallerArchive(const std::string& folder, const std::string& marker,
                                  std::size_t paddingBytes = 0,
                                  const std::string& archiveName = "Installer.zip");

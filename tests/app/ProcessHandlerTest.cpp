@@ -1,7 +1,8 @@
 // The process handler against real services: the reference policy server on its fixed
 // loopback port, the HTTP test server with archives made by the zip tool, installed
-// tools built here with a version note. The handler runs in process_handler_probe,
-// copied beside the test CA so that the secure channel trusts the server.
+// tools built here with a version note (on Windows a version resource). The handler runs
+// in process_handler_probe, copied beside the test CA so that the secure channel trusts
+// the server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,10 @@ const char* const kDownloadFailed = "Failed to download Zentrivo, ret: ";
 
 class ProcessHandlerTest : public testing::Test {
  protected:
-  ProcessHandlerTest() { probe_ = folder_.Install("tests/process_handler_probe", "process_handler_probe"); }
+  ProcessHandlerTest() {
+    const std::string probe = apptest::ProgramName("process_handler_probe");
+    probe_ = folder_.Install("tests/" + probe, probe);
+  }
 
   std::string Run(const std::vector<std::string>& operations) {
     std::vector<std::string> argv = {probe_};

@@ -5,8 +5,6 @@
 //   progress finished cancel
 //   cancel-download   runs the download as a task, asks it to stop once it has reported
 //                     progress, and prints its result and how long the stop took
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <future>
@@ -18,6 +16,7 @@
 
 #include "app/IProcessHandler.h"
 #include "platform/codepage.h"
+#include "tests/support/ProbeDeadline.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ std::string CancelDownload(IProcessHandler& handler) {
 
 int main(int argc, char** argv) {
   platform::InitProcessLocale();
-  alarm(120);  // a probe never outlives its test
+  testsupport::EndProgramAfter(120);
   std::unique_ptr<IProcessHandler, HandlerRelease> handler(CreateProcessHandler());
   handler->Initialize();
   IProcessHandler& h = *handler;

@@ -1,11 +1,17 @@
 #include "tests/app/e2e/LauncherSession.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -44,8 +50,9 @@ std::vector<ShownWindow> ReadReport(const std::string& path) {
 
 std::vector<std::string> LauncherCommand(const apptest::AppFolder& folder, const std::vector<std::string>& args) {
   // A running copy cannot be written over (ETXTBSY); an earlier session's copy is the same.
-  std::string program = folder.Program() + "/zentrivo-launcher";
-  if (!testsupport::FileExists(program)) program = folder.Install("tests/e2e/zentrivo-launcher", "zentrivo-launcher");
+  const std::string name = apptest::ProgramName("zentrivo-launcher");
+  std::string program = folder.Program() + "/" + name;
+  if (!testsupport::FileExists(program)) program = folder.Install("tests/e2e/" + name, name);
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
@@ -69,6 +76,34 @@ testsupport::ChildProcess::Options LauncherOptions(const apptest::AppFolder& fol
   options.outputFile = folder.Path() + "/" + (name.empty() ? "launcher" : name) + ".out";
   return options;
 }
+
+#ifdef _WIN32
+// Wine hands the windows of a program to the X window manager unless told otherwise, and
+// then waits up to two seconds at each hide for a manager that the tests' Xvfb does not
+// have (a closed popup held the launcher that long). The launcher of these tests keeps
+// its windows to itself, as on Windows: Wine's setting for that program, for the run.
+class UnmanagedLauncherWindows : public testing::Environment {
+ public:
+  void SetUp() override {
+    HKEY key = nullptr;
+    const std::wstring driver = std::wstring(kKey) + L"\\X11 Driver";
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, driver.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+      throw std::runtime_error("cannot write Wine's settings of the launcher");
+    }
+    const wchar_t no[] = L"N";
+    RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(no), sizeof no);
+    RegCloseKey(key);
+  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Wine\\AppDefaults\\zentrivo-launcher.exe";
+};
+
+[[maybe_unused]] testing::Environment* const unmanagedLauncherWindows =
+    testing::AddGlobalTestEnvironment(new UnmanagedLauncherWindows());
+#endif
 
 void RunChecked(const std::vector<std::string>& argv) {
   const testsupport::ProcessResult run = testsupport::RunProcess(argv);
@@ -164,8 +199,12 @@ std::string LauncherSession::Output() const { return launcher_.Output(); }
 
 void LauncherSession::Kill() {
   if (launcher_.WaitExit(std::chrono::milliseconds(0))) return;
+#ifdef _WIN32
+  launcher_.Stop();  // a Windows program is ended at once (TerminateProcess)
+#else
   kill(launcher_.Pid(), SIGKILL);
   launcher_.Wait();
+#endif
 }
 
 void LauncherSession::Screenshot(const std::string& name) const {

@@ -6,6 +6,9 @@
 // line breaks in labels are written as \t and \n. The file is rewritten (atomically) when
 // the tree changed, at repaints, moves, sizes, shows and idle times, which also happen
 // while the download workflow lets the toolkit process its user-interface events.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <cxxabi.h>
 #include <wx/hyperlink.h>
 #include <wx/module.h>
@@ -59,6 +62,16 @@ void Describe(const wxWindow& window, const std::string& parentPath, std::ostrin
   }
 }
 
+// Puts the file in place of the report in one step (Windows' rename refuses an existing
+// target).
+void Replace(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+#else
+  std::rename(from.c_str(), to.c_str());
+#endif
+}
+
 class WindowReport : public wxModule, public wxEventFilter {
  public:
   bool OnInit() override {
@@ -98,7 +111,7 @@ class WindowReport : public wxModule, public wxEventFilter {
     if (std::FILE* file = std::fopen(temporary.c_str(), "w")) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
-      std::rename(temporary.c_str(), path_.c_str());
+      Replace(temporary, path_);
     }
   }
 
