@@ -12,6 +12,9 @@ wine=$(dirname "$0")/wine-run.sh
 "$wine" wineboot </dev/null >/dev/null 2>&1
 # Tests write into the user's Downloads: never into the home folder of the machine.
 "$wine" --own-folders
+# Xvfb has no window manager: Wine would wait for one, up to two seconds each time it
+# hides a window, unless told that none manages its windows.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 status=0
 "$@" || status=$?
 "$wine" --server -k
