@@ -30,6 +30,17 @@ std::string Run(const std::string& script) {
   return run.output;
 }
 
+// Zips the installer folder's Setup.exe with a readme and some random bytes into the
+// archive, with Info-ZIP as a vendor would.
+std::string ZipInstaller(const testsupport::TempDir& content, const std::string& folder,
+                         std::size_t paddingBytes, const std::string& archiveName) {
+  testsupport::WriteFile(content / "readme.txt", "Orvanta Zentrivo test installer\n");
+  const std::string archive = folder + "/" + archiveName;
+  Run("cd " + Quoted(content.Path()) + " && head -c " + std::to_string(paddingBytes) +
+      " /dev/urandom > payload.bin && zip -q -X " + Quoted(archive) + " Setup.exe readme.txt payload.bin");
+  return archive;
+}
+
 // The line of the output that starts with "<name>=".
 std::string Line(const std::string& output, const std::string& name) {
   const std::string key = name + "=";
@@ -215,11 +226,7 @@ std::string MakeInstallerArchive(const std::string& folder, const std::string&, 
                                  const std::string& archiveName) {
   testsupport::TempDir content;
   std::filesystem::copy_file(testsupport::BuildDir() + "/tests/shell_launch_marker.exe", content / "Setup.exe");
-  testsupport::WriteFile(content / "readme.txt", "Orvanta Zentrivo test installer\n");
-  const std::string archive = folder + "/" + archiveName;
-  Run("cd " + Quoted(content.Path()) + " && head -c " + std::to_string(paddingBytes) +
-      " /dev/urandom > payload.bin && zip -q -X " + Quoted(archive) + " Setup.exe readme.txt payload.bin");
-  return archive;
+  return ZipInstaller(content, folder, paddingBytes, archiveName);
 }
 
 #else
@@ -250,11 +257,7 @@ std::string MakeInstallerArchive(const std::string& folder, const std::string& m
                          "#!/bin/sh\necho \"installer started\" > " + Quoted(marker + ".tmp") +
                              " && mv " + Quoted(marker + ".tmp") + " " + Quoted(marker) + "\n",
                          0755);
-  testsupport::WriteFile(content / "readme.txt", "Orvanta Zentrivo test installer\n");
-  const std::string archive = folder + "/" + archiveName;
-  Run("cd " + Quoted(content.Path()) + " && head -c " + std::to_string(paddingBytes) +
-      " /dev/urandom > payload.bin && zip -q -X " + Quoted(archive) + " Setup.exe readme.txt payload.bin");
-  return archive;
+  return ZipInstaller(content, folder, paddingBytes, archiveName);
 }
 
 #endif

@@ -93,6 +93,8 @@ std::string AnswerMessageBoxes(LauncherSession& launcher) {
   while (!launcher.WaitExit(100ms) && Clock::now() < end) {
     HWND box = FindWindowW(L"#32770", nullptr);  // the dialog class of message boxes
     if (box == nullptr) continue;
+    // The box can be found before its message is in it (the static text, id 0xFFFF).
+    testsupport::WaitFor([box] { return GetWindowTextLengthW(GetDlgItem(box, 0xFFFF)) > 0; }, 5s);
     texts += TextOf(box);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     testsupport::WaitFor([box] { return !IsWindow(box); }, 5s);
