@@ -178,6 +178,11 @@ TEST(FlatButtonKeyboardTest, TheFocusRingShowsOnTheFocusedButtonOnly) {
     KeyFrame frame;
     FlatButton* button = frame.Button(style == Primary ? 0 : 1);
     const wxColour pill = ButtonColourTable[style].normalBackground;
+    // The pills in their normal look: the pointer is off the frame, wherever an earlier
+    // test left it.
+    wxUIActionSimulator().MouseMove(wxGetTopLevelParent(button)->GetScreenRect().GetBottomRight() +
+                                    wxPoint(40, 40));
+    testsupport::PumpFor(std::chrono::milliseconds(60));
     frame.Button(2)->SetFocusFromKbd();  // the window gives its first button the focus
     testsupport::PumpUntil([&] { return frame.Focused() == 2; });
     const wxImage before = Shot(button);
