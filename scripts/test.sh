@@ -47,14 +47,13 @@ run_ctest() {
   local session=("$@") selection=() runs=() second_env=(ZENTRIVO_TEST_SHARD=second)
   local display="-screen 0 1280x1024x24" second='' status=0
   [ -n "$tests_regex" ] && selection=(-R "$tests_regex")
-  rm -rf "$dir/test-sandbox" "$dir/wineprefix-second"
+  rm -rf "$dir/test-sandbox"
   # Listing the tests also runs each program's test discovery, once, before the two runs.
   (cd "$dir" && xvfb-run -a -s "$display" "${session[@]}" ctest --show-only=json-v1) >"$dir/tests.json"
   mapfile -t runs < <("$root/scripts/split-tests.py" "$dir/Testing/Temporary/CTestCostData.txt" <"$dir/tests.json")
   if [ -n "${runs[1]:-}" ]; then
     if [ ${#session[@]} -gt 0 ]; then
-      local cache=${ZENTRIVO_WINDOWS_DEPS_CACHE:-$HOME/.cache/zentrivo-windows-deps}
-      cp -a "${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}" "$dir/wineprefix-second"
+      "$root/scripts/wine-run.sh" --copy-prefix "$dir/wineprefix-second"
       second_env+=("ZENTRIVO_WINEPREFIX=$dir/wineprefix-second")
     fi
     (cd "$dir" && env "${second_env[@]}" xvfb-run -n 150 -a -s "$display" "${session[@]}" \

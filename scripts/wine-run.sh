@@ -7,6 +7,7 @@
 #   `--server -p` keeps it (and Wine's own services) running between programs, which
 #   saves each test program seconds of start-up, and `--server -k` ends it.
 #   wine-run.sh --own-folders   gives the prefix's user folders places of their own (see below).
+#   wine-run.sh --copy-prefix <folder>   copies the prefix to the folder, afresh.
 set -eu
 cache=${ZENTRIVO_WINDOWS_DEPS_CACHE:-$HOME/.cache/zentrivo-windows-deps}
 WINEPREFIX=${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}
@@ -14,6 +15,11 @@ WINEPREFIX=${ZENTRIVO_WINEPREFIX:-$cache/wineprefix}
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ "${1:-}" = --copy-prefix ]; then
+  # A fresh copy of the prefix, e.g. for a second test run beside the first.
+  rm -rf "$2" && cp -a "$WINEPREFIX" "$2"
+  exit 0
+fi
 if [ "${1:-}" = --own-folders ]; then
   # Wine links the user's Desktop, Documents, Downloads... to the Unix home folder. A
   # program's Downloads (the installer folder goes there) stays inside the prefix instead,
