@@ -11,7 +11,8 @@
 #   windows the Windows program and its tests built with mingw-w64 (scripts/build-windows.sh,
 #           build-windows/), the tests run under Wine in Xvfb; ZENTRIVO_SKIP_WINDOWS=1 skips
 #           it. The first run on a machine builds the Windows libraries into a cache outside
-#           the repository (about half an hour), later runs take a few minutes.
+#           the repository (about half an hour, begun beside the Linux stages), later runs
+#           take a few minutes.
 # Arguments are passed to CMake's configure step of every build.
 # ZENTRIVO_STAGES=normal,asan picks stages; ZENTRIVO_TESTS=<regex> picks tests (ctest -R).
 # The checked builds write every finding, also one of a child process that a test starts,
@@ -127,19 +128,48 @@ stage_fuzz() {
 }
 
 stage_windows() {
-  if [ "${ZENTRIVO_SKIP_WINDOWS:-0}" = 1 ]; then
+  if ! windows_wanted; then
     echo "skipped: ZENTRIVO_SKIP_WINDOWS=1"
     return 0
   fi
+  if [ -n "$windows_early_pid" ]; then
+    # windows-deps.sh below waits for the early build's lock, then finds its stamps.
+    echo "the Windows libraries and Wine prefix, prepared beside the Linux stages: $windows_early_log"
+  fi
   ZENTRIVO_WINDOWS_BUILD_DIR=$build-windows "$root/scripts/build-windows.sh" --tests -DZENTRIVO_WERROR=ON
+  # The test session restarts the prefix's server: the early preparation ends first.
+  while [ -n "$windows_early_pid" ] && kill -0 "$windows_early_pid" 2>/dev/null; do sleep 2; done
   run_ctest "$build-windows" "$root/scripts/wine-session.sh"
 }
 
-"$root/scripts/install-deps.sh"
+windows_wanted() { [[ ",$stages," == *,windows,* ]] && [ "${ZENTRIVO_SKIP_WINDOWS:-0}" != 1 ]; }
+
+# A machine without the Windows libraries builds them first: about half an hour, most of it
+# compiling wxWidgets. That build, and then the Wine prefix, start at once beside the Linux
+# stages at the lowest priority: their tests leave a core idle much of the time. The
+# Windows stage takes over whatever is not done by then. Ended with this script.
+windows_early_pid=''
+windows_early_log=$build/windows-early.log
+prepare_windows_early() {
+  windows_wanted && [ "$stages" != windows ] || return 0
+  "$root/scripts/windows-deps.sh" --print-prefix >/dev/null 2>&1 && return 0
+  mkdir -p "$build"
+  setsid nice -n 19 sh -c '"$1/scripts/windows-deps.sh" --arch x86_64 >/dev/null &&
+    xvfb-run -n 170 -a "$1/scripts/wine-session.sh" true' prepare "$root" >"$windows_early_log" 2>&1 &
+  windows_early_pid=$!
+  trap 'kill -- -"$windows_early_pid" 2>/dev/null || true' EXIT
+}
+
 IFS=, read -r -a selected <<<"$stages"
 for stage in "${selected[@]}"; do
   declare -F "stage_$stage" >/dev/null || { echo "test.sh: unknown stage '$stage'" >&2; exit 2; }
 done
+if windows_wanted; then
+  "$root/scripts/install-deps.sh" --windows
+else
+  "$root/scripts/install-deps.sh"
+fi
+prepare_windows_early
 for stage in "${selected[@]}"; do
   echo "==== stage $stage"
   started=$SECONDS

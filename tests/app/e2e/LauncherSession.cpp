@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -177,7 +178,11 @@ Screen LauncherSession::Now() const {
 bool LauncherSession::WaitFor(const std::function<bool(const Screen&)>& condition,
                               std::chrono::milliseconds limit) const {
   // Fast reads here: conditions ask what is shown, not where.
-  return testsupport::WaitFor([&] { return condition(Screen(ReadReport(report_))); }, limit);
+  if (testsupport::WaitFor([&] { return condition(Screen(ReadReport(report_))); }, limit)) return true;
+  // What the program showed and said instead, for the failure's message.
+  std::cerr << "The launcher did not get there within " << limit.count() << " ms. Its report:\n"
+            << testsupport::ReadFile(report_) << "Its output:\n" << Output() << std::endl;
+  return false;
 }
 
 bool LauncherSession::WaitForShown(const std::string& className, std::chrono::milliseconds limit) const {
