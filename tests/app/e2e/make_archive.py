@@ -5,7 +5,7 @@ damages it the way a hostile or broken server's archive would be.
 Usage: make_archive.py ARCHIVE SPEC
 
 SPEC is JSON:
-  "entries":   [{"name": N, "data": TEXT or "zeros": COUNT, "mode": UNIX MODE (default
+  "entries":   [{"name": N, "hex": DATA or "zeros": COUNT, "mode": UNIX MODE (default
                0o100644), "system": 3 (Unix, default) or 0 (MS-DOS: no Unix mode)}]
   "names":     {PLACEHOLDER: HEX}  bytes zipfile cannot write (a zero byte, code page
                437 without the UTF-8 flag) put in place of a placeholder of the same
@@ -29,7 +29,7 @@ def write(archive, entries):
             info.create_system = entry.get("system", 3)
             info.external_attr = entry.get("mode", 0o100644) << 16 if info.create_system == 3 else 0
             info.compress_type = zipfile.ZIP_DEFLATED
-            data = b"\0" * entry["zeros"] if "zeros" in entry else entry.get("data", "").encode("utf-8")
+            data = b"\0" * entry["zeros"] if "zeros" in entry else bytes.fromhex(entry.get("hex", ""))
             z.writestr(info, data)
 
 
