@@ -26,7 +26,9 @@ SmallDisk::~SmallDisk() {
 
 unsigned long long SmallDisk::UsedBytes() const {
   std::error_code error;
-  const std::filesystem::space_info space = std::filesystem::space(folder_, error);
+  // With a trailing separator: the Windows library asks about the folder a name stands
+  // in, and a name without one stands in the parent, off the small disk.
+  const std::filesystem::space_info space = std::filesystem::space(folder_ + "/", error);
   if (error) return ~0ULL;
   return space.capacity - space.free;
 }
