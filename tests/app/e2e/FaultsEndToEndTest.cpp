@@ -130,8 +130,10 @@ void MakeArchive(const std::string& archive, const ArchiveSpec& spec) {
   if (spec.cut > 0) root["cut"] = spec.cut;
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
-  const auto made = testsupport::RunProcess({"/usr/bin/python3", testsupport::SourceDir() + "/tests/app/e2e/make_archive.py",
-                                             archive, Json::writeString(writer, root)});
+  const testsupport::TempDir work;
+  testsupport::WriteFile(work / "spec.json", Json::writeString(writer, root));
+  const auto made = testsupport::RunProcess(
+      {"/usr/bin/python3", testsupport::SourceDir() + "/tests/app/e2e/make_archive.py", archive, work / "spec.json"});
   ASSERT_EQ(made.exitCode, 0) << made.output;
 }
 

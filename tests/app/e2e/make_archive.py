@@ -2,9 +2,9 @@
 """Writes an installer archive with Python's zipfile for the end-to-end tests, then
 damages it the way a hostile or broken server's archive would be.
 
-Usage: make_archive.py ARCHIVE SPEC
+Usage: make_archive.py ARCHIVE SPEC_FILE
 
-SPEC is JSON:
+SPEC_FILE holds JSON (a file: an installer's bytes are too long for a command line):
   "entries":   [{"name": N, "hex": DATA or "zeros": COUNT, "mode": UNIX MODE (default
                0o100644), "system": 3 (Unix, default) or 0 (MS-DOS: no Unix mode)}]
   "names":     {PLACEHOLDER: HEX}  bytes zipfile cannot write (a zero byte, code page
@@ -50,8 +50,9 @@ def spoil_crc(data, name):
         data[at + crc_at] ^= 0x5A
 
 
-def main(archive, spec_text):
-    spec = json.loads(spec_text)
+def main(archive, spec_file):
+    with open(spec_file, encoding="utf-8") as f:
+        spec = json.load(f)
     write(archive, spec["entries"])
     with open(archive, "rb") as f:
         data = bytearray(f.read())
