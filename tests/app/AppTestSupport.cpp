@@ -209,7 +209,7 @@ std::vector<std::string> AppFolder::DownloadedFiles() const {
   std::vector<std::string> files;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(DownloadFolder(), ignored)) {
-    files.push_back(entry.path().filename().string());
+    files.push_back(entry.path().filename().u8string());
   }
   return files;
 }

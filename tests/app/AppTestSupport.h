@@ -60,7 +60,7 @@ class AppFolder {
   std::vector<std::string> Environment() const;
 
   int LogLines(const std::string& text) const { return testsupport::CountLinesContaining(Log(), text); }
-  // Files now in the installer's download folder.
+  // Files now in the installer's download folder, their names in UTF-8.
   std::vector<std::string> DownloadedFiles() const;
 
  private:

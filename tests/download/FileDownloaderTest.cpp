@@ -416,6 +416,7 @@ TEST_F(DownloadTest, AnOverrunningBodyFailsEveryAttemptAndLeavesNothing) {
 }
 
 TEST_F(DownloadTest, AFullDiskFailsEveryAttemptAndGivesTheSpaceBack) {
+  SKIP_ON_WINDOWS("the download goes to the prefix's own Downloads, not to the folder this test mounts over");
   SKIP_UNLESS_ROOT("mounting a small file system needs root");
   const testsupport::SmallDisk disk(std::getenv("XDG_DOWNLOAD_DIR"), "size=1m,mode=0700");
   if (!disk.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << disk.Error();

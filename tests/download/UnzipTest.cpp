@@ -611,7 +611,7 @@ TEST_F(UnzipTest, AFullDiskFailsTheEntryAndRemovesItsFile) {
   const testsupport::SmallDisk small(disk.Path(), "size=1m,mode=0700");
   if (!small.Mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here: " << small.Error();
   testsupport::CopyFile(archives / "installer.zip", disk / "installer.zip");
-  const std::string line = "Can not write zip entry :setup.exe, error: 28";  // ENOSPC
+  const std::string line = "Can not write zip entry :setup.exe, error: " + std::to_string(testsupport::kDiskFullError);
   const int before = CountLinesContaining(LogFile(), line);
 
   FileDownloader downloader;

@@ -1,8 +1,7 @@
 #include "tests/support/SmallDisk.h"
 
-#ifndef _WIN32
-#include <sys/statvfs.h>
-#endif
+#include <filesystem>
+#include <system_error>
 
 #include "tests/support/RootOnly.h"
 #include "tests/support/TestSupport.h"
@@ -10,15 +9,12 @@
 namespace testsupport {
 
 SmallDisk::SmallDisk(const std::string& folder, const std::string& options) : folder_(folder) {
-#ifdef _WIN32
-  static_cast<void>(options);
-  error_ = "Windows has no small disk to mount over a folder (tmpfs)";
-  return;
-#endif
   if (!IsRoot()) {
     error_ = "mounting needs root";
     return;
   }
+  // Under Wine, mount is a Linux program like the servers: it mounts over the folder of
+  // the Linux side, and it alone knows whether the user may.
   const ProcessResult mount = RunProcess({"mount", "-t", "tmpfs", "-o", options, "tmpfs", folder_});
   mounted_ = mount.exitCode == 0;
   if (!mounted_) error_ = mount.output;
@@ -29,13 +25,12 @@ SmallDisk::~SmallDisk() {
 }
 
 unsigned long long SmallDisk::UsedBytes() const {
-#ifdef _WIN32
-  return ~0ULL;
-#else
-  struct statvfs info {};
-  if (statvfs(folder_.c_str(), &info) != 0) return ~0ULL;
-  return static_cast<unsigned long long>(info.f_blocks - info.f_bfree) * info.f_frsize;
-#endif
+  std::error_code error;
+  // With a trailing separator: the Windows library asks about the folder a name stands
+  // in, and a name without one stands in the parent, off the small disk.
+  const std::filesystem::space_info space = std::filesystem::space(folder_ + "/", error);
+  if (error) return ~0ULL;
+  return space.capacity - space.free;
 }
 
 }  // namespace testsupport

@@ -1,11 +1,19 @@
 // A small tmpfs of its own mounted over a folder while the object lives, lazily unmounted
 // at the end even when the test fails: a disk that fills up, or one that is read-only.
-// Mounting needs root.
+// Mounting needs root. The folder is one of the Linux side, also under Wine, where a test
+// points a system folder of the prefix at it.
 #pragma once
 
 #include <string>
 
 namespace testsupport {
+
+// The error a write to a full disk reports: ERROR_DISK_FULL on Windows, else ENOSPC.
+#ifdef _WIN32
+inline constexpr int kDiskFullError = 112;
+#else
+inline constexpr int kDiskFullError = 28;
+#endif
 
 class SmallDisk {
  public:

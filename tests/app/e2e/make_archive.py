@@ -2,10 +2,10 @@
 """Writes an installer archive with Python's zipfile for the end-to-end tests, then
 damages it the way a hostile or broken server's archive would be.
 
-Usage: make_archive.py ARCHIVE SPEC
+Usage: make_archive.py ARCHIVE SPEC_FILE
 
-SPEC is JSON:
-  "entries":   [{"name": N, "data": TEXT or "zeros": COUNT, "mode": UNIX MODE (default
+SPEC_FILE holds JSON (a file: an installer's bytes are too long for a command line):
+  "entries":   [{"name": N, "hex": DATA or "zeros": COUNT, "mode": UNIX MODE (default
                0o100644), "system": 3 (Unix, default) or 0 (MS-DOS: no Unix mode)}]
   "names":     {PLACEHOLDER: HEX}  bytes zipfile cannot write (a zero byte, code page
                437 without the UTF-8 flag) put in place of a placeholder of the same
@@ -29,7 +29,7 @@ def write(archive, entries):
             info.create_system = entry.get("system", 3)
             info.external_attr = entry.get("mode", 0o100644) << 16 if info.create_system == 3 else 0
             info.compress_type = zipfile.ZIP_DEFLATED
-            data = b"\0" * entry["zeros"] if "zeros" in entry else entry.get("data", "").encode("utf-8")
+            data = b"\0" * entry["zeros"] if "zeros" in entry else bytes.fromhex(entry.get("hex", ""))
             z.writestr(info, data)
 
 
@@ -50,8 +50,9 @@ def spoil_crc(data, name):
         data[at + crc_at] ^= 0x5A
 
 
-def main(archive, spec_text):
-    spec = json.loads(spec_text)
+def main(archive, spec_file):
+    with open(spec_file, encoding="utf-8") as f:
+        spec = json.load(f)
     write(archive, spec["entries"])
     with open(archive, "rb") as f:
         data = bytearray(f.read())
