@@ -113,8 +113,8 @@ bool Launcher::BecomeTheOnlyLauncher() {
 
 void Launcher::ListenForLaterStarts() {
   // The request arrives on the listening thread and is taken up here by a timer: a
-  // timer also runs while the download workflow lets the toolkit handle only its
-  // user-interface events, where a queued call would wait for the download's end.
+  // timer also runs while the download workflow lets the toolkit handle its events
+  // through the progress popup, where a queued call would wait for the download's end.
   singleInstance->Listen([this] { comeForwardRequested = true; });
   comeForwardTimer.SetOwner(this);
   Bind(wxEVT_TIMER, &Launcher::OnComeForwardTimer, this, comeForwardTimer.GetId());

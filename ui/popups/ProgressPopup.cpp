@@ -30,10 +30,15 @@ wxStaticText* CreateProgressText(wxWindow* parent, const wxString& text, const w
   return label;
 }
 
-// Lets the active event loop handle pending events of the given categories only; timer,
-// socket and thread events wait.
-void ProcessPending(long categories) {
-  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(categories);
+// Lets the active event loop handle the pending repaints, user input and timers; socket
+// and thread events wait. Timers too: on Windows the toolkit takes each message it leaves
+// out of the queue and posts it again without its window, and it takes the one that comes
+// first by then, which can be a click on Cancel that has just come in. Leaving nothing out
+// loses nothing, and the launcher's timer keeps running during a download.
+void ProcessPending() {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+    loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT | wxEVT_CATEGORY_TIMER);
+  }
 }
 
 }  // namespace
@@ -82,7 +87,7 @@ void ProgressPopup::SetProgress(int newValue, const wxString& text) {
   // Clicks on Cancel, repaints and the main window's drag are handled here. Before the
   // popup hides: once hidden it no longer receives the clicks already queued for it, and
   // a Cancel pressed during the last step must still count.
-  ProcessPending(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+  ProcessPending();
   if (newValue > range) Close(false);  // hides it; the rest still runs
 
   const bool valueChanged = newValue != value;
@@ -101,10 +106,8 @@ void ProgressPopup::SetProgress(int newValue, const wxString& text) {
     if (!status.empty()) platform::ExposeAsDialog(this, status);
   }
   if (valueChanged) percentText->SetLabel(wxString::Format("%d%%", value));
-  // Paint the new labels and the bar now. User input too: on Windows the toolkit's
-  // selective yield posts the messages it leaves again without their window, so a click
-  // on Cancel that came in meanwhile would be lost.
-  ProcessPending(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+  // Paint the new labels and the bar now; input that came in meanwhile is handled too.
+  ProcessPending();
 }
 
 void ProgressPopup::OnCancel(wxCommandEvent&) {

@@ -1,6 +1,6 @@
 // The popup a download shows while the installer workflow runs: step text, percentage,
 // bar and Cancel. The workflow runs on the user-interface thread, so SetProgress is also
-// where the toolkit gets to handle clicks (Cancel among them) and repaints.
+// where the toolkit gets to handle clicks (Cancel among them), repaints and timers.
 #pragma once
 
 #include <wx/dialog.h>
@@ -15,7 +15,8 @@ class ProgressPopup : public wxDialog {
   explicit ProgressPopup(wxWindow* parent);
   ~ProgressPopup() override;
 
-  // Shows value (0..100) and the step text, and lets pending clicks and repaints through.
+  // Shows value (0..100) and the step text, and lets pending clicks, repaints and timers
+  // through.
   // A value above 100 closes (hides) the popup, after the pending clicks. An unchanged value leaves the bar and the
   // percentage alone; its text, when not empty, is still shown.
   void SetProgress(int value, const wxString& text);

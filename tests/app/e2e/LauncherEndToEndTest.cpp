@@ -25,7 +25,6 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
 #include "tests/support/TestCertificates.h"
-#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -261,7 +260,6 @@ TEST_F(LauncherEndToEnd, OtherVersionOffersUpdateAndReportsItsFailures) {
 // Cancel gives the window back at once whatever the server does: one that sends a byte a
 // second, one that sends the headers and then nothing, and a fast one stopped halfway.
 TEST_F(LauncherEndToEnd, CancelGivesThePanelBackAtOnce) {
-  SKIP_ON_WINDOWS("under Wine a click during a running download is at times never delivered (not diagnosed yet)");
   testsupport::HttpTestServer files;
   const std::string urls[] = {
       files.Url("/slow/500000000/Installer.zip"),

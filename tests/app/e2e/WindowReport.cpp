@@ -63,12 +63,12 @@ void Describe(const wxWindow& window, const std::string& parentPath, std::ostrin
 }
 
 // Puts the file in place of the report in one step (Windows' rename refuses an existing
-// target).
-void Replace(const std::string& from, const std::string& to) {
+// target). Windows also refuses while the test has the report open for reading.
+bool Replace(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-  MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
-  std::rename(from.c_str(), to.c_str());
+  return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
 
@@ -106,12 +106,12 @@ class WindowReport : public wxModule, public wxEventFilter {
     for (const wxWindow* window : wxTopLevelWindows) Describe(*window, "", out);
     const std::string text = out.str();
     if (text == last_) return;
-    last_ = text;
     const std::string temporary = path_ + ".tmp";
     if (std::FILE* file = std::fopen(temporary.c_str(), "w")) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
-      Replace(temporary, path_);
+      // A report that could not be put in place is written again at the next chance.
+      if (Replace(temporary, path_)) last_ = text;
     }
   }
 

@@ -1,6 +1,7 @@
 // The progress popup: geometry and colours, what SetProgress shows, and that it lets
 // clicks on Cancel through while a workflow drives it.
 #include <gtest/gtest.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -218,6 +219,29 @@ TEST(ProgressPopupTest, AClickMadeWhileANewValueIsPaintedStillCounts) {
     popup->SetProgress(40, "Downloading Zentrivo Installer...");
   }
   EXPECT_TRUE(popup->IsCancelled());
+}
+
+// The launcher takes up a second start with a timer, also during a download. On Windows
+// a timer message held back meanwhile was put back without its window (so it never
+// fired), and holding it back took the message that came first instead: at times the
+// click on Cancel.
+TEST(ProgressPopupTest, TimersKeepRunningWhileTheWorkflowPollsThroughIt) {
+  ParentFrame parent;
+  ShownProgressPopup shown(parent.Get());
+  ProgressPopup* popup = shown.popup;
+  int ticks = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&ticks](wxTimerEvent&) { ++ticks; });
+  timer.Start(50);
+
+  // As the download poll does: SetProgress, then a short wait outside the event loop.
+  const auto end = std::chrono::steady_clock::now() + 600ms;
+  while (std::chrono::steady_clock::now() < end) {
+    popup->SetProgress(30, "Downloading Zentrivo Installer...");
+    std::this_thread::sleep_for(25ms);
+  }
+  timer.Stop();
+  EXPECT_GE(ticks, 3);
 }
 
 TEST(ProgressPopupTest, ACancelPressedBeforeTheClosingCallStillCounts) {
