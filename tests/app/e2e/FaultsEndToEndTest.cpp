@@ -45,10 +45,6 @@ const char kDownloadFailed[] =
 const char kUnzipFailed[] = "An error occurred while decompressing the zip file. Please try again.";
 const char kInstallerLaunchFailed[] = "An error occurred while launching Zentrivo installer. Please try again.";
 const char kNoAnswer[] = "Failed to communicate with the server";
-#ifdef _WIN32
-const char kPopupNotShown[] =
-    "under Wine the error popup at times never showed after the failure was logged (not diagnosed yet)";
-#endif
 const std::string kDiskFull = std::to_string(testsupport::kDiskFullError);
 
 // Each attempt of the policy exchange gets one second here: the five attempts and the
@@ -211,7 +207,6 @@ TEST_F(LauncherFaults, AnEndlessOrTricklingPolicyServerDoesNotHoldUpTheCheck) {
 // error with the link, after the time limit at most; nothing is downloaded, though the
 // archive the server would name is there and sound.
 TEST_F(LauncherFaults, APolicyServerThatCannotBeUsedEndsDownloadInTheCommunicationError) {
-  SKIP_ON_WINDOWS(kPopupNotShown);
   testsupport::TempDir www;
   const std::string archive = apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"));
   testsupport::HttpTestServer files(www.Path());
@@ -262,7 +257,6 @@ TEST_F(LauncherFaults, APolicyServerThatCannotBeUsedEndsDownloadInTheCommunicati
 // started under its decoded name. On Linux such a file goes to the desktop opener: with
 // none the launch error comes first.
 TEST_F(LauncherFaults, ArchivesThatCannotBeUnpackedStartNothing) {
-  SKIP_ON_WINDOWS(kPopupNotShown);
   const std::string installer = Installer(folder_);
   const std::string bulk(20000, 'r');
   const struct {
@@ -351,7 +345,6 @@ TEST_F(LauncherFaults, ArchivesThatCannotBeUnpackedStartNothing) {
 // The small disk is mounted over a folder of the test that is the Downloads folder (on
 // Windows the prefix's own Downloads is pointed there).
 TEST_F(LauncherFaults, ADownloadsFolderThatCannotTakeTheInstaller) {
-  SKIP_ON_WINDOWS("under Wine a popup at times failed to show and the full disk at extraction left no files (not diagnosed yet)");
   SKIP_UNLESS_ROOT("mounting a small file system needs root");
   folder_.UseDownloads("Downloads");
   const std::string downloads = folder_.Path() + "/Downloads";
@@ -394,6 +387,8 @@ TEST_F(LauncherFaults, ADownloadsFolderThatCannotTakeTheInstaller) {
     EXPECT_TRUE(NothingStarted(folder_));
     ASSERT_TRUE(e2e::DismissError(launcher, "PanelDownload"));
   }
+  SKIP_ON_WINDOWS("under Wine the extraction onto the full small disk failed without the entry's write error "
+                  "and left no files (not diagnosed yet)");
   {
     SCOPED_TRACE("disk full during the extraction");
     const auto server = Serve(files.Url("/file/Zeros.zip"), apptest::DigestOf(www / "Zeros.zip"));

@@ -15,7 +15,6 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
 #include "tests/support/TestCertificates.h"
-#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -77,7 +76,6 @@ class OneLauncher : public testing::Test {
 // second start leaves that folder alone, asks nothing of the server, brings the first's
 // windows back above the cover and ends with 0 at once. The first runs on to its installer.
 TEST_F(OneLauncher, SecondStartBringsTheRunningOneForwardAndEnds) {
-  SKIP_ON_WINDOWS("under Wine the raised launcher stays below the test's window (not diagnosed yet)");
   testsupport::TempDir www;
   const std::string archive =
       apptest::MakeInstallerArchive(www.Path(), folder_.Marker("installer"), 4 * 1024 * 1024);
