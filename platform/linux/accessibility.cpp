@@ -142,8 +142,8 @@ void WakeUpIdleAfterClick(GtkButton*, gpointer) { WakeUpIdle(); }
 // The conditions under which the platform lets a mouse click reach the window.
 bool CanPress(wxWindow* window) { return window->IsEnabled() && window->IsShownOnScreen(); }
 
-// A user-input event is held back while the event loop lets only other kinds through
-// (the progress popup's repaint-only pass): a press then waits as a click waits.
+// A user-input event is held back while the event loop yields to other kinds of events
+// only: a press then waits as a click waits.
 bool UserInputHeldBack() {
   const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   return loop != nullptr && loop->IsYielding() &&

@@ -19,8 +19,8 @@ namespace {
 bool CanPress(wxWindow* window) { return window->IsEnabled() && window->IsShownOnScreen(); }
 
 // A press asked for by a reader, queued on the window. It counts as user input, so the
-// event loop holds it back wherever it holds back clicks (the progress popup's
-// repaint-only pass), and it is dropped with the window.
+// event loop holds it back wherever it holds back clicks (a yield to other kinds of
+// events only), and it is dropped with the window.
 class PressRequest : public wxEvent {
  public:
   PressRequest(wxEventType type, int id) : wxEvent(id, type) {}
