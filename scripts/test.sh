@@ -133,29 +133,36 @@ stage_windows() {
     return 0
   fi
   if [ -n "$windows_early_pid" ]; then
-    # windows-deps.sh below waits for the early build's lock, then finds its stamps.
-    echo "the Windows libraries and Wine prefix, prepared beside the Linux stages: $windows_early_log"
+    # The build below takes over whatever the early preparation has not done, or shows why
+    # it failed; the test session restarts the prefix's server, so the early one ends first.
+    echo "waiting for the Windows build begun beside the Linux stages: $windows_early_log"
+    while kill -0 "$windows_early_pid" 2>/dev/null; do sleep 2; done
   fi
-  ZENTRIVO_WINDOWS_BUILD_DIR=$build-windows "$root/scripts/build-windows.sh" --tests -DZENTRIVO_WERROR=ON
-  # The test session restarts the prefix's server: the early preparation ends first.
-  while [ -n "$windows_early_pid" ] && kill -0 "$windows_early_pid" 2>/dev/null; do sleep 2; done
+  build_windows
   run_ctest "$build-windows" "$root/scripts/wine-session.sh"
+}
+
+build_windows() {
+  ZENTRIVO_WINDOWS_BUILD_DIR=$build-windows "$root/scripts/build-windows.sh" --tests -DZENTRIVO_WERROR=ON
 }
 
 windows_wanted() { [[ ",$stages," == *,windows,* ]] && [ "${ZENTRIVO_SKIP_WINDOWS:-0}" != 1 ]; }
 
 # A machine without the Windows libraries builds them first: about half an hour, most of it
-# compiling wxWidgets. That build, and then the Wine prefix, start at once beside the Linux
-# stages at the lowest priority: their tests leave a core idle much of the time. The
-# Windows stage takes over whatever is not done by then. Ended with this script.
+# compiling wxWidgets. That build, then the Wine prefix and the Windows test programs, start
+# at once beside the Linux stages at the lowest priority: their tests leave a core idle much
+# of the time. The Windows stage takes over whatever is not done by then. Ended with this
+# script.
 windows_early_pid=''
 windows_early_log=$build/windows-early.log
 prepare_windows_early() {
   windows_wanted && [ "$stages" != windows ] || return 0
   "$root/scripts/windows-deps.sh" --print-prefix >/dev/null 2>&1 && return 0
   mkdir -p "$build"
-  setsid nice -n 19 sh -c '"$1/scripts/windows-deps.sh" --arch x86_64 >/dev/null &&
-    xvfb-run -n 170 -a "$1/scripts/wine-session.sh" true' prepare "$root" >"$windows_early_log" 2>&1 &
+  export -f build_windows
+  export build root
+  setsid nice -n 19 bash -c '"$root/scripts/windows-deps.sh" --arch x86_64 >/dev/null &&
+    xvfb-run -n 170 -a "$root/scripts/wine-session.sh" true && build_windows' >"$windows_early_log" 2>&1 &
   windows_early_pid=$!
   trap 'kill -- -"$windows_early_pid" 2>/dev/null || true' EXIT
 }
