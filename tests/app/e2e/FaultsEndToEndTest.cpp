@@ -26,7 +26,6 @@
 #include "tests/support/RootOnly.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestCertificates.h"
-#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -331,7 +330,6 @@ TEST_F(LauncherFaults, ArchivesThatCannotBeUnpackedStartNothing) {
   EXPECT_EQ(*code, 0);
   EXPECT_TRUE(testsupport::WaitFor([&] { return FileExists(folder_.Marker("installer")); }, 10s));
 #ifdef _WIN32
-  SKIP_ON_WINDOWS("under Wine the name came out as its code page 437 bytes read in the ANSI code page (not diagnosed yet)");
   // The only program in the folder, so the marker beside it is its own.
   EXPECT_EQ(Left(folder_), (std::vector<std::string>{kDecodedInstaller, "marker", "readme.txt"}));
 #else
@@ -387,10 +385,13 @@ TEST_F(LauncherFaults, ADownloadsFolderThatCannotTakeTheInstaller) {
     EXPECT_TRUE(NothingStarted(folder_));
     ASSERT_TRUE(e2e::DismissError(launcher, "PanelDownload"));
   }
-  SKIP_ON_WINDOWS("under Wine the extraction onto the full small disk failed without the entry's write error "
-                  "and left no files (not diagnosed yet)");
   {
     SCOPED_TRACE("disk full during the extraction");
+    // Room for the archive and the installer (on Windows a real program of about a
+    // megabyte), not for the zeros after them.
+    disk.reset();
+    disk.emplace(downloads, "size=" + std::to_string((1u << 20) + 2 * installer.size()) + ",mode=0700");
+    ASSERT_TRUE(disk->Mounted());
     const auto server = Serve(files.Url("/file/Zeros.zip"), apptest::DigestOf(www / "Zeros.zip"));
     ExpectPopup(FailedDownload(launcher), kUnzipFailed, false);
     EXPECT_EQ(folder_.LogLines("Can not write zip entry :zeros.bin, error: " + kDiskFull), 1);

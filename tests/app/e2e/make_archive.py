@@ -6,7 +6,7 @@ Usage: make_archive.py ARCHIVE SPEC_FILE
 
 SPEC_FILE holds JSON (a file: an installer's bytes are too long for a command line):
   "entries":   [{"name": N, "hex": DATA or "zeros": COUNT, "mode": UNIX MODE (default
-               0o100644), "system": 3 (Unix, default) or 0 (MS-DOS: no Unix mode)}]
+               0o100644), "system": 3 (Unix, default) or 0 (MS-DOS: FAT attributes, no Unix mode)}]
   "names":     {PLACEHOLDER: HEX}  bytes zipfile cannot write (a zero byte, code page
                437 without the UTF-8 flag) put in place of a placeholder of the same
                length, in the local header and the central directory alike
@@ -27,7 +27,9 @@ def write(archive, entries):
         for entry in entries:
             info = zipfile.ZipInfo(entry["name"])
             info.create_system = entry.get("system", 3)
-            info.external_attr = entry.get("mode", 0o100644) << 16 if info.create_system == 3 else 0
+            # A Windows tool records FAT attributes only (here "archive"); zipfile would put
+            # Unix bits in place of none, and readers take those for a Unix writer's.
+            info.external_attr = entry.get("mode", 0o100644) << 16 if info.create_system == 3 else 0x20
             info.compress_type = zipfile.ZIP_DEFLATED
             data = b"\0" * entry["zeros"] if "zeros" in entry else bytes.fromhex(entry.get("hex", ""))
             z.writestr(info, data)
