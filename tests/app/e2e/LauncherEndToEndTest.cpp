@@ -25,7 +25,6 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PolicyServer.h"
 #include "tests/support/TestCertificates.h"
-#include "tests/support/WindowsSkip.h"
 
 namespace {
 
@@ -261,8 +260,6 @@ TEST_F(LauncherEndToEnd, OtherVersionOffersUpdateAndReportsItsFailures) {
 // Cancel gives the window back at once whatever the server does: one that sends a byte a
 // second, one that sends the headers and then nothing, and a fast one stopped halfway.
 TEST_F(LauncherEndToEnd, CancelGivesThePanelBackAtOnce) {
-  SKIP_ON_WINDOWS("under Wine the report once showed the progress popup without its Cancel during the paced "
-                  "download (1 run in 12; not diagnosed yet)");
   testsupport::HttpTestServer files;
   const std::string urls[] = {
       files.Url("/slow/500000000/Installer.zip"),
@@ -283,8 +280,9 @@ TEST_F(LauncherEndToEnd, CancelGivesThePanelBackAtOnce) {
     } else {
       std::this_thread::sleep_for(1500ms);  // the transfer is under way
     }
-    const auto cancel = launcher.Now().Buttons("ProgressPopup");
-    ASSERT_EQ(cancel.size(), 1u);
+    const Screen now = launcher.Now();
+    const auto cancel = now.Buttons("ProgressPopup");
+    ASSERT_EQ(cancel.size(), 1u) << "shown: " << now.Texts("");
     launcher.Click(cancel[0]);
     const Clock::time_point clicked = Clock::now();
     ASSERT_TRUE(launcher.WaitFor([](const Screen& s) { return Idle(s, "PanelDownload"); }, 5s));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -28,9 +29,19 @@ std::vector<std::string> Split(const std::string& line, char separator) {
   return fields;
 }
 
-std::vector<ShownWindow> ReadReport(const std::string& path) {
+// The report when it was read whole: the program ends each one with the line "end". Under
+// Wine a read that meets the program replacing the file can find it empty or cut short.
+std::optional<std::string> ReadWholeReport(const std::string& path) {
+  const std::string text = "\n" + testsupport::ReadFile(path);
+  const std::string end = "\nend\n";
+  if (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) return std::nullopt;
+  return text.substr(1, text.size() - end.size());
+}
+
+std::vector<ShownWindow> ParseReport(const std::string& report) {
   std::vector<ShownWindow> windows;
-  for (const std::string& line : testsupport::ReadLines(path)) {
+  std::stringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
     const std::vector<std::string> f = Split(line, '\t');
     if (f.size() < 10) continue;
     ShownWindow w;
@@ -164,21 +175,30 @@ LauncherSession::LauncherSession(const apptest::AppFolder& folder, const std::ve
       launcher_(LauncherCommand(folder, args), LauncherOptions(folder, report_, env, name)) {}
 
 Screen LauncherSession::Now() const {
-  std::string seen = testsupport::ReadFile(report_);
+  // The report once it stays the same for a moment, or the last whole one read within two
+  // seconds while the program keeps changing it (a running download).
+  std::optional<std::string> seen = ReadWholeReport(report_);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string now = testsupport::ReadFile(report_);
+    const std::optional<std::string> now = ReadWholeReport(report_);
+    if (!now) continue;
     if (now == seen) break;
     seen = now;
   }
-  return Screen(ReadReport(report_));
+  return Screen(ParseReport(seen.value_or("")));
 }
 
 bool LauncherSession::WaitFor(const std::function<bool(const Screen&)>& condition,
                               std::chrono::milliseconds limit) const {
   // Fast reads here: conditions ask what is shown, not where.
-  if (testsupport::WaitFor([&] { return condition(Screen(ReadReport(report_))); }, limit)) return true;
+  const bool reached = testsupport::WaitFor(
+      [&] {
+        const std::optional<std::string> report = ReadWholeReport(report_);
+        return report && condition(Screen(ParseReport(*report)));
+      },
+      limit);
+  if (reached) return true;
   // What the program showed and said instead, for the failure's message.
   std::cerr << "The launcher did not get there within " << limit.count() << " ms. Its report:\n"
             << testsupport::ReadFile(report_) << "Its output:\n" << Output() << std::endl;

@@ -3,8 +3,9 @@
 // on screen, one line each, tab-separated:
 //   path (class names from the top-level window down)  name  shown  enabled  x  y  w  h  label  url
 // where shown is "shown on screen", the rectangle is in screen coordinates and tabs and
-// line breaks in labels are written as \t and \n. The file is rewritten (atomically) when
-// the tree changed, at repaints, moves, sizes, shows and idle times, which also happen
+// line breaks in labels are written as \t and \n. A last line "end" closes it: under Wine
+// a reader can find the file empty or cut short while it is being replaced. It is rewritten
+// when the tree changed, at repaints, moves, sizes, shows and idle times, which also happen
 // while the download workflow lets the toolkit process its user-interface events.
 #ifdef _WIN32
 #include <windows.h>
@@ -104,10 +105,12 @@ class WindowReport : public wxModule, public wxEventFilter {
   void Write() {
     std::ostringstream out;
     for (const wxWindow* window : wxTopLevelWindows) Describe(*window, "", out);
+    out << "end\n";
     const std::string text = out.str();
     if (text == last_) return;
     const std::string temporary = path_ + ".tmp";
-    if (std::FILE* file = std::fopen(temporary.c_str(), "w")) {
+    // Binary: the same bytes on every system, line ends included.
+    if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
       // A report that could not be put in place is written again at the next chance.
