@@ -159,10 +159,12 @@ prepare_windows_early() {
   windows_wanted && [ "$stages" != windows ] || return 0
   "$root/scripts/windows-deps.sh" --print-prefix >/dev/null 2>&1 && return 0
   mkdir -p "$build"
+  # The stage's own build_windows, given this script's folders.
   export -f build_windows
-  export build root
-  setsid nice -n 19 bash -c '"$root/scripts/windows-deps.sh" --arch x86_64 >/dev/null &&
-    xvfb-run -n 170 -a "$root/scripts/wine-session.sh" true && build_windows' >"$windows_early_log" 2>&1 &
+  setsid nice -n 19 bash -c 'root=$1 build=$2
+    "$root/scripts/windows-deps.sh" --arch x86_64 >/dev/null &&
+    xvfb-run -n 170 -a "$root/scripts/wine-session.sh" true && build_windows' prepare "$root" "$build" \
+    >"$windows_early_log" 2>&1 &
   windows_early_pid=$!
   trap 'kill -- -"$windows_early_pid" 2>/dev/null || true' EXIT
 }
