@@ -161,6 +161,7 @@ prepare_windows_early() {
   mkdir -p "$build"
   # The stage's own build_windows, given this script's folders.
   export -f build_windows
+  # shellcheck disable=SC2016  # expanded by the inner shell
   setsid nice -n 19 bash -c 'root=$1 build=$2
     "$root/scripts/windows-deps.sh" --arch x86_64 >/dev/null &&
     xvfb-run -n 170 -a "$root/scripts/wine-session.sh" true && build_windows' prepare "$root" "$build" \
